@@ -1,0 +1,3 @@
+#include "client/cli_register.h"
+
+Status cli_register(void*, void*, void*, void*) { return 0; }

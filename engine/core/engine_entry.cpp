@@ -1,0 +1,3 @@
+#include "engine/core/engine_entry.h"
+
+Status engine_entry(void*, EngineLoadRequest*) { return kResultNotHandled; }

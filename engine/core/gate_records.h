@@ -1,0 +1,223 @@
+// ZELGATE's records as the engine and the back ends use them: the library
+// connection, the open table, its columns, the DBMS error block, the SQL text
+// buffer and the keyword records. ZELGATE's stand-in builds them from this
+// same header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/host_kernel.h"
+#include "engine/core/engine_vector.h"
+#include "engine/core/option_records.h"
+
+struct ConnectionRecord;
+struct TableState;
+struct CliColumn;
+struct SqlFunctionMap;
+
+constexpr int32_t kDbmsMessageBytes = 1024;
+
+struct DbmsErrorBlock {
+    char* message;             // 1024 bytes; the client layer writes Oracle's text here
+    int32_t message_length;
+    int32_t reserved0;
+    char* formatted;           // made by gate_format_dbms_error; the first insert
+    int32_t formatted_length;  // counts the NUL
+    int32_t native_code;       // the negated Oracle number, stored before formatting
+};
+static_assert(sizeof(DbmsErrorBlock) == 32);
+
+// SQL text buffer: the text is kept NUL-terminated after every operation.
+struct SqlTextBuffer {
+    char* text;
+    int32_t length;
+    int32_t capacity;
+    HostPool* pool;
+    uint8_t reserved[16];
+};
+static_assert(sizeof(SqlTextBuffer) == 40);
+static_assert(offsetof(SqlTextBuffer, length) == 8);
+
+// A keyword record occupies two slots: the text pointer, then the length in
+// the low 32 bits of the next slot.
+struct KeywordRecord {
+    const char* text;
+    int32_t length;
+    int32_t reserved;
+};
+static_assert(sizeof(KeywordRecord) == 16);
+
+// ZELGATE's record of a library.
+struct LibraryRecord {
+    char name[8];              // blank padded
+    OptionSet* options;
+    ConnectRequest* request;
+    uint8_t flags;             // 0x10: the rename uses the alternate member names
+    uint8_t reserved[7];
+};
+constexpr uint8_t kLibraryFlagAlternateRenameNames = 0x10;
+
+struct ConnectRequest {
+    ConnectionRecord* connection;
+    HostPool* pool;
+    EngineHandle engine;
+    OptionSet* options;
+    int32_t connection_number;
+    int32_t reserved0;
+    DbmsErrorBlock error;
+    int32_t connect_mode;      // 1: the library has a connection of its own
+    uint32_t connect_flags;
+    LibraryRecord* library;
+    uint32_t prompt_flags;
+    uint32_t trace_flags;
+    SqlFunctionMap* function_map;
+    uint32_t status_field;     // receives the note of a logon with information
+    uint32_t reserved1;
+};
+constexpr int32_t kConnectModeOwnConnection = 1;
+constexpr uint32_t kConnectFlagAlternate = 0x10;
+constexpr uint32_t kPromptShown = 0x1;
+constexpr uint32_t kPromptWanted = 0x2;
+constexpr uint32_t kTraceFlagSecondSqlByte = 0x4;
+
+// Times of one open table.
+struct TableTiming {
+    int32_t enabled;
+    int32_t suspended;
+    int32_t snapshot;
+    int32_t reserved;
+    double fetch_last, fetch_total;
+    double prepare_last, prepare_total;
+    double execute_last, execute_total;
+    double insert_last, insert_total;
+    double update_last, update_total;
+    double delete_last, delete_total;
+    double fetch_accumulator;
+    double reported_insert, reported_update, reported_delete;
+    HostTimerMark mark1, mark2;
+};
+
+struct ColumnList;
+
+struct TableHandle {
+    TableState* state;
+    ConnectRequest* request;
+    uint32_t open_flags;
+    uint32_t reserved0;
+    ColumnList* columns;
+    ColumnList* alternate_columns;
+    HostPool* pool;
+    OptionText name_given;
+    OptionText name_dbms;
+    void* verbatim_name;
+    OptionSet* dataset_options;  // may be absent
+    void* existence_test;
+    uint32_t close_outcome;
+    uint32_t reserved1;
+    uint64_t errors_so_far;
+    uint64_t rows_processed;
+    DbmsErrorBlock error;
+    void* io_context;
+    uint32_t request_flags;
+    uint32_t reserved2;
+    TableTiming timing;
+    int32_t order_group_mark;
+    int32_t reserved3;
+    int64_t row_limit;
+    int32_t row_length;
+    uint32_t length_flags;       // 0x2: character lengths count characters
+};
+
+// Open flags.
+constexpr uint32_t kOpenRead = 0x1;
+constexpr uint32_t kOpenOutput = 0x2;
+constexpr uint32_t kOpenUpdateMask = 0x10000008;
+constexpr uint32_t kOpenFirstPassOfTwo = 0x1000000;
+inline bool is_update_open(const TableHandle* t) { return (t->open_flags & kOpenUpdateMask) != 0; }
+
+// Close outcome bits that make orclose roll back.
+constexpr uint32_t kCloseRollbackMask = 0x40001;
+
+// Request flags.
+constexpr uint32_t kRequestLockTypeCheck = 0x1;
+constexpr uint32_t kRequestRowsBuffered = 0x2;
+constexpr uint32_t kRequestRestartTransaction = 0x4;
+constexpr uint32_t kRequestUnsupportedColumn = 0x8;
+constexpr uint32_t kRequestRowCallbackFailed = 0x40;
+constexpr uint32_t kRequestNoTypesNoFormats = 0x200;
+constexpr uint32_t kRequestChangedColumnsOnly = 0x10000;
+constexpr uint32_t kRequestRebuildUpdate = 0x20000;
+constexpr uint32_t kRequestGlobalTemporary = 0x100000;
+constexpr uint32_t kRequestConnectionPerThread = 0x1000000;
+constexpr uint32_t kRequestPassThroughQuery = 0x2000000;
+
+constexpr uint32_t kLengthFlagCharacters = 0x2;
+
+// The suite's description of one column.
+struct BindItem {
+    CliColumn* column;
+    uint16_t format_width;
+    int16_t format_decimals;
+    int16_t informat_width;
+    int16_t informat_decimals;
+    uint32_t flags;              // kBindNotNull, kBindRawBytes
+    int32_t row_offset;
+    int32_t value_length;
+    int32_t declared_length;     // kind 6: characters
+    int16_t name_length;
+    int16_t label_length;
+    int32_t column_index;
+    char* name;
+    char* label;
+    uint8_t kind;                // kBindKind*
+    int8_t length_slot_indicator;
+    uint16_t reserved0;
+    int32_t length_slot_offset;
+    int32_t length_slot_width;   // 4
+    uint32_t length_slot_bits;   // only bit 0 is read
+    const char* format_name;     // 8-character names
+    const char* informat_name;
+    uint16_t format_name_length;
+    uint16_t informat_name_length;
+    uint16_t digits;             // 16 for numbers
+    uint16_t transfer_length;
+    uint8_t dbms_type;
+    uint8_t reserved1[7];
+    void* value;                 // where the fetch puts a by-reference value
+    int32_t conversion_flag;
+    int32_t date_class;          // kDateClass*
+    int32_t format_kind;         // 4: the format fixes NUMBER precision and scale
+    uint32_t second_flags;       // kBindSecond*
+    uint8_t reserved2[128];
+};
+static_assert(sizeof(BindItem) == 256);
+static_assert(offsetof(BindItem, dbms_type) == 96);
+static_assert(offsetof(BindItem, conversion_flag) == 112);
+
+constexpr uint32_t kBindNotNull = 0x1;
+constexpr uint32_t kBindRawBytes = 0x800;
+constexpr uint8_t kBindKindUnsupported = 0;
+constexpr uint8_t kBindKindNumeric = 1;
+constexpr uint8_t kBindKindCharacter = 2;
+constexpr uint8_t kBindKindByReference = 6;
+constexpr int32_t kDateClassNone = 0;
+constexpr int32_t kDateClassDate = 1;
+constexpr int32_t kDateClassTime = 2;
+constexpr int32_t kDateClassDatetime = 3;
+constexpr int32_t kFormatKindNumericWidthDecimals = 4;
+constexpr uint32_t kBindSecondUnsupported = 0x1;
+constexpr uint32_t kBindSecondInSetList = 0x2;
+constexpr uint32_t kBindSecondInGeneratedSql = 0x4;
+
+struct ColumnList {
+    void* leading;
+    int32_t visible_count;
+    int32_t reserved0;
+    int32_t* index_map;
+    int32_t total_count;         // hidden ROWID included
+    int32_t reserved1;
+    BindItem* items;
+    int32_t matched_count;
+    int32_t changed_count;
+};

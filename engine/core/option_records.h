@@ -1,0 +1,115 @@
+// Option records shared with ZELGATE: option tables, entries and values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/host_kernel.h"
+
+struct ConnectRequest;
+
+// A counted text with the pool that owns it.
+struct OptionText {
+    int32_t length;  // bytes, without the NUL
+    int32_t size;    // bytes allocated
+    char* text;
+    HostPool* pool;
+};
+static_assert(sizeof(OptionText) == 24);
+
+struct OptionValue {
+    OptionText given;         // as given, host encoding (a number option keeps its int32 in the first word)
+    OptionText dbms;          // the same in the DBMS encoding
+    OptionText second_given;  // second part of a name=value list item
+    OptionText second_dbms;
+    OptionValue* next;        // next value of a list-valued option
+};
+static_assert(sizeof(OptionValue) == 104);
+static_assert(offsetof(OptionValue, next) == 96);
+
+constexpr int32_t kOptionKindText = 2;
+constexpr int32_t kOptionKindSwitch = -1;
+constexpr int32_t kOptionKindNumber = -2;
+constexpr int32_t kOptionKindCredential = 3;
+
+constexpr int kOptionMaxNames = 6;
+constexpr int kOptionMaxKeywords = 20;
+
+struct OptionEntry {
+    int16_t name_count;
+    int16_t reserved0;
+    int32_t reserved1;
+    const char* names[kOptionMaxNames];  // upper case; the first is the option's name
+    uint32_t flags;                      // for the common layer's parser
+    int32_t kind;                        // kOptionKind*
+    uint8_t has_value;
+    uint8_t user_given;
+    uint16_t defaulted;
+    int32_t reserved2;
+    OptionValue* value;
+    int16_t keyword_count;
+    int16_t reserved3;
+    int32_t reserved4;
+    const char* keywords[kOptionMaxKeywords];
+    uint32_t parser_flags;               // kept by the parser; 0x30 are the quoting bits
+    uint32_t message_ids[3];             // (set << 11) | number
+};
+static_assert(offsetof(OptionEntry, names) == 8);
+static_assert(offsetof(OptionEntry, flags) == 56);
+static_assert(offsetof(OptionEntry, has_value) == 64);
+static_assert(offsetof(OptionEntry, value) == 72);
+static_assert(offsetof(OptionEntry, keywords) == 88);
+static_assert(offsetof(OptionEntry, parser_flags) == 248);
+static_assert(sizeof(OptionEntry) == 264);
+
+constexpr uint32_t kParserFlagDoubleQuoted = 0x10;
+constexpr uint32_t kParserFlagSingleQuoted = 0x20;
+constexpr uint32_t kParserQuotingBits = 0x30;
+
+struct OptionSet {
+    OptionEntry* engine_table;  // built by the engine on first use
+    OptionEntry* common_table;  // ZELGATE's
+    HostPool* pool;
+    int32_t engine_count;       // 30 (library) or 49 (data set)
+    int32_t common_count;       // 43 (library) or 35 (data set); ZELGATE's
+};
+
+// One run of ZELGATE's option parser.
+struct OptionParseRequest {
+    ConnectRequest* connection;  // NULL before a library connection exists
+    int32_t entry_count;
+    int32_t reserved0;
+    OptionEntry* table;
+    int32_t context;             // 1 for the options of a pass-through CONNECT
+    int32_t reserved1;
+    int32_t* counter;            // set to 0 by the engine before parsing
+    int32_t result;              // written by the parser
+    int32_t reserved2;
+    // ZELGATE's own fields.
+    OptionSet* option_set;
+    const char* text;
+    int32_t text_length;
+    int32_t reserved3;
+};
+constexpr int32_t kOptionContextPassThroughConnect = 1;
+
+// Option-copy records of ZELGATE.
+using OptionCopyService = Status (*)(const OptionEntry* source, int32_t count, void* destination, HostPool* pool);
+struct OptionCopier {
+    OptionCopyService copy;
+};
+struct OptionTableCopy {
+    int32_t unused;
+    int32_t count;
+    void* entries;
+    void* release;  // the caller keeps the copied block's address here
+};
+using OptionCopyFn = Status (*)(OptionCopier* copier, void* request, HostPool* pool, OptionTableCopy** pair);
+using OptionCopyFreeFn = Status (*)(void* first, void* second, HostPool* pool, OptionTableCopy** pair);
+struct OptionCopyOps {
+    OptionCopyFn copy_both;
+    OptionCopyFreeFn free_both;
+    OptionCopyFn copy_libname;
+    OptionCopyFreeFn free_libname;
+};
+constexpr size_t kOptionCopiedEntryBytes = 3648;
