@@ -385,3 +385,64 @@ constexpr uint32_t kFormatDecimalsMayReachWidth = 0x200;
 
 using HostAttentionHandler = int32_t (*)(void* data);
 using HostTaskEndHandler = int32_t (*)(void* data);
+
+// ---------------------------------------------------------------------------
+// Engine images: the record host_load_engine_image hands out. One record per
+// engine module name, shared by every caller that loads it and reference
+// counted; the engine ends (yheterm) when the last caller releases it.
+// ---------------------------------------------------------------------------
+struct HostEngineImage {
+    void* engine_handle;  // the EngineHandle (address of slot 11)
+    void* engine_vector;  // the EngineVector
+    void** slot17;        // the first output of the load request
+    void* module;         // the host's module handle of the engine module
+    char name[8];         // blank-padded module name, as loaded
+    int32_t references;
+    int32_t entry_status;  // status word the engine entry left
+};
+static_assert(sizeof(HostEngineImage) == 48);
+static_assert(offsetof(HostEngineImage, engine_handle) == 0);
+static_assert(offsetof(HostEngineImage, module) == 24);
+static_assert(offsetof(HostEngineImage, name) == 32);
+
+// ---------------------------------------------------------------------------
+// Host failure codes (message set 1) of the services above.
+// ---------------------------------------------------------------------------
+constexpr Status kStatusModuleNotFound = status_from_bits(0x80000814u);      // 1/20, insert: name
+constexpr Status kStatusModuleNameRefused = status_from_bits(0x80000815u);   // 1/21, insert: name
+constexpr Status kStatusModuleBadImage = status_from_bits(0x80000816u);      // 1/22, insert: name
+constexpr Status kStatusModuleNotLoadedHost = status_from_bits(0x80000817u); // 1/23, insert: name
+constexpr Status kStatusInterfaceNotRegistered = status_from_bits(0x80000818u);  // 1/24
+constexpr Status kStatusInvalidHandle = status_from_bits(0x80000819u);       // 1/25
+constexpr Status kStatusEngineNotCreated = status_from_bits(0x8000081Au);    // 1/26, insert: name
+constexpr Status kStatusNoSuchMessage = status_from_bits(0x8000081Bu);       // 1/27
+constexpr Status kStatusLockNotHeld = status_from_bits(0x8000081Cu);         // 1/28
+constexpr Status kStatusLockHeldBySelf = status_from_bits(0x8000081Du);      // 1/29
+constexpr Status kStatusTranscodeFailed = status_from_bits(0x8000081Eu);     // 1/30
+constexpr Status kStatusTranscodeNoRoom = status_from_bits(0x8000081Fu);     // 1/31
+constexpr Status kStatusInvalidDate = status_from_bits(0x80000820u);         // 1/32
+constexpr Status kStatusNotANumber = status_from_bits(0x80000821u);          // 1/33
+constexpr Status kStatusNumberOverflow = status_from_bits(0x80000822u);      // 1/34
+constexpr Status kStatusPasswordForm = status_from_bits(0x80000823u);        // 1/35
+constexpr Status kStatusFormatNotFound = status_from_bits(0x80066001u);      // 204/1, insert: name
+constexpr Status kStatusFormatNotNumeric = status_from_bits(0x80066008u);    // 204/8
+
+// ---------------------------------------------------------------------------
+// Stand-in services that only the platform stand-ins call (never the
+// system's own modules): the scripted answers of the login window.
+// ---------------------------------------------------------------------------
+constexpr int kVecStandIn = 11;
+constexpr int kSvcLoginAnswerNext = 1;
+
+constexpr int32_t kLoginCancel = 0;
+constexpr int32_t kLoginConfirm = 1;
+struct HostLoginAnswer {
+    char user[32];      // NUL-terminated
+    char password[32];  // NUL-terminated
+    char path[72];      // NUL-terminated
+    int32_t action;     // kLoginConfirm or kLoginCancel
+    int32_t reserved;
+};
+static_assert(sizeof(HostLoginAnswer) == 144);
+// 0 with the next scripted answer; kResultEndOfData when none is left.
+using HostLoginAnswerNextFn = Status (*)(HostLoginAnswer* answer);
