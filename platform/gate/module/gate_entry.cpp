@@ -1,3 +1,123 @@
+// ZELGATE's entry: fills its service slots and data in the EngineVector and
+// switches connection locking on.
 #include "platform/gate/module/gate_entry.h"
 
-Status gate_entry(EngineHandle, void*, uint16_t) { return 0; }
+#include <cstring>
+
+#include "platform/gate/module/gate_services_impl.h"
+#include "platform/gate/module/gate_state.h"
+
+namespace {
+
+struct Keyword {
+    GateKeyword id;
+    const char* text;
+};
+
+// Every word is followed by one blank; punctuation is bare.
+const Keyword kKeywords[kGateKeywordCount] = {
+    {kKwSelect, "SELECT "}, {kKwFrom, "FROM "},       {kKwWhere, "WHERE "},      {kKwIn, "IN "},
+    {kKwOr, "OR "},         {kKwAnd, "AND "},         {kKwIs, "IS "},            {kKwNot, "NOT "},
+    {kKwNull, "NULL "},     {kKwFor, "FOR "},         {kKwUpdate, "UPDATE "},    {kKwValues, "VALUES "},
+    {kKwDelete, "DELETE "}, {kKwSet, "SET "},         {kKwCreate, "CREATE "},    {kKwTable, "TABLE "},
+    {kKwDrop, "DROP "},     {kKwNumber, "NUMBER "},   {kKwVarchar2, "VARCHAR2 "}, {kKwRename1, "ALTER TABLE "},
+    {kKwRename2, "RENAME TO "}, {kKwBlank, " "},      {kKwStar, "*"},            {kKwComma, ","},
+    {kKwOpenParen, "("},    {kKwCloseParen, ")"},     {kKwEquals, "="},          {kKwQuote, "'"},
+    {kKwIdentifierQuote, "\""}, {kKwSlash, "/"},      {kKwDesc, "DESC "},
+};
+
+constexpr char kNumberPicture[] = "- 0123456789";
+
+template <typename Fn>
+void put(EngineHandle engine, int slot, Fn fn) {
+    engine_set_slot(engine, slot, reinterpret_cast<void*>(fn));
+}
+
+// The DBMS encoding: the system option DBMSENCODING names one, else the
+// host encoding.
+int32_t dbms_encoding() {
+    char name[64] = {};
+    int32_t length = static_cast<int32_t>(sizeof name - 1);
+    if (host_option_get("DBMSENCODING", 12, 0, 0, 0, name, &length, 0, nullptr) == 0 && length > 0 &&
+        length < static_cast<int32_t>(sizeof name)) {
+        name[length] = '\0';
+        int32_t id = host_encoding_lookup(name, 2);
+        if (id <= 0) id = host_encoding_lookup(name, 0);
+        if (id > 0) return id;
+    }
+    return module_host_kernel()->encoding.host_encoding;
+}
+
+}  // namespace
+
+Status gate_service_not_available() {
+    host_log_printf("ZELGATE: service not available in this build");
+    return kStatusUnknownRequest;
+}
+
+Status gate_entry(EngineHandle engine, void*, uint16_t) {
+    GateEngineState* state = gate_state_create(engine);
+
+    // Services; slots of roles not served yet answer with an error.
+    for (int slot : {kSlotGateColumnFormatHook, kSlotGateParseOptions, kSlotGateReportDbmsError,
+                     kSlotGateUniqueNumber, kSlotGateDescribe, kSlotGateCloseStatement, kSlotGateAnalyseSqlText,
+                     kSlotGateConnect, kSlotGateDisconnect, kSlotGateOpenStatement, kSlotGateFreeStatement,
+                     kSlotGateInitConnectRequest, kSlotGateAllocTableHandle, kSlotGateFreeTableHandle,
+                     kSlotGateReportErrorCode, kSlotGateMarkBindItem, kSlotGatePromptDefineField, kSlotGatePromptShow,
+                     kSlotGatePromptGetField, kSlotGateSubquery, kSlotGateEndOfTransaction, kSlotGateTableRowCount,
+                     kSlotGateQueryRowCount, kSlotGateSubqueryRepeat, kSlotGateFunctionListOpen,
+                     kSlotGateFunctionListRead, kSlotGateSqlFunctionsSetting, kSlotGateStatementOptions,
+                     kSlotGateDefaultDatasetSql, kSlotGateQueryColumn, kSlotGateWorkDirectory, kSlotGateRegisterBind})
+        put(engine, slot, &gate_service_not_available);
+    put(engine, kSlotGateSqlbufCreate, &gate_sqlbuf_create);
+    put(engine, kSlotGateSqlbufAppend, &gate_sqlbuf_append);
+    put(engine, kSlotGateSqlbufAppendTo, &gate_sqlbuf_append_to);
+    put(engine, kSlotGateSqlbufReset, &gate_sqlbuf_reset);
+    put(engine, kSlotGateSqlbufFree, &gate_sqlbuf_free);
+    put(engine, kSlotGateSetProperties, &gate_set_properties);
+    put(engine, kSlotGateFormatDbmsError, &gate_format_dbms_error);
+    put(engine, kSlotGateInitStep, &gate_init_step);
+    put(engine, kSlotGateTerm, &gate_term);
+    put(engine, kSlotGateSectionEnter, &gate_section_enter);
+    put(engine, kSlotGateSectionLeave, &gate_section_leave);
+    put(engine, kSlotGateProductTitle, &gate_product_title);
+    put(engine, kSlotGateConnectionInfo, &gate_connection_info);
+    put(engine, kSlotGateOptionsText, &gate_options_text);
+
+    // Keyword records and the number picture.
+    for (const Keyword& k : kKeywords) {
+        engine_set_slot(engine, kSlotKeywordFirst + 2 * k.id, k.text);
+        engine_set_slot(engine, kSlotKeywordFirst + 2 * k.id + 1, nullptr);
+        engine_set_slot_u32(engine, kSlotKeywordFirst + 2 * k.id + 1, static_cast<uint32_t>(std::strlen(k.text)));
+    }
+    engine_set_slot(engine, kSlotNumberPicture, kNumberPicture);
+    engine_set_slot(engine, kSlotNumberPictureLength, nullptr);
+    engine_set_slot_u32(engine, kSlotNumberPictureLength, sizeof kNumberPicture - 1);
+
+    // Property words ZELGATE keeps.
+    engine_set_word32(engine, kPropertyInitialSqlBufferSize, kGateInitialSqlBufferSize);
+    engine_set_word32(engine, kPropertyDbmsEncoding, static_cast<uint32_t>(dbms_encoding()));
+
+    // Connection slot table and the date, datetime and time format handles.
+    engine_set_slot(engine, kSlotConnectionSlotTable, state->connection_table);
+    void* handle = nullptr;
+    struct {
+        int slot;
+        const char* name;
+    } const formats[] = {{kSlotDateFormatHandle, "DATE"},
+                         {kSlotDatetimeFormatHandle, "DATETIME"},
+                         {kSlotTimeFormatHandle, "TIME"}};
+    for (const auto& f : formats) {
+        handle = nullptr;
+        Status s = host_format_lookup(nullptr, f.name, static_cast<int32_t>(std::strlen(f.name)),
+                                      kFormatCategoryFormat, 0, &handle);
+        if (s != 0) {
+            gate_state_destroy(engine);
+            return s;
+        }
+        engine_set_slot(engine, f.slot, handle);
+    }
+
+    engine_set_slot_u32(engine, kSlotEngineFlags, engine_flags(engine) | kEngineFlagConnectionLocking);
+    return 0;
+}

@@ -1,0 +1,203 @@
+// The client-call layer's records and vectors as the engine sees them: the
+// CliInterface bound under kCliInterfaceId, the CliOps table, the call
+// context of the long calls, and the connection and statement blocks that
+// the engine embeds in its own records. OCI handles are opaque here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/host_kernel.h"
+#include "common/status.h"
+
+struct CliColumn;
+struct CliColumnSet;
+struct CliDirPathLoad;
+struct CliDatetimeParts;
+struct CliIntervalParts;
+
+// ---------------------------------------------------------------------------
+// Error block, connection and statement.
+// ---------------------------------------------------------------------------
+struct CliErrorBlock {
+    void* error_handle;      // OCIError, or the environment when none could be made
+    int32_t oracle_code;     // last captured code, e.g. 942
+    int32_t reserved0;
+    char* message;           // 1024 bytes owned by the caller
+    int32_t* message_length; // owned by the caller
+    int32_t last_status;     // OCI status of the last failing call
+    uint32_t flags;          // kCliErrorSuccessWithInfo
+};
+static_assert(sizeof(CliErrorBlock) == 40);
+constexpr uint32_t kCliErrorSuccessWithInfo = 0x1;
+constexpr int32_t kCliMessageBytes = 1024;
+
+constexpr int kCliVersionUnits = 100;
+constexpr int kCliCharsetNameBytes = 100;
+constexpr int kCliClientCharsetBytes = 102;
+
+struct CliConnection {
+    void* environment;       // OCIEnv
+    void* service_context;   // OCISvcCtx
+    void* server;            // OCIServer
+    void* session;           // OCISession
+    void* transaction;       // OCITrans
+    char16_t client_version[kCliVersionUnits];
+    char16_t server_version[kCliVersionUnits];
+    uint32_t server_release;
+    uint32_t flags;          // kCliConn*
+    CliErrorBlock error;
+    int32_t server_bytes_per_char;
+    int32_t client_bytes_per_char;
+    char server_charset[kCliCharsetNameBytes];
+    uint16_t server_charset_length;
+    char client_charset[kCliClientCharsetBytes];
+    int32_t extended_string_mode;  // 0 ask the server, 1 never, 2 always
+    int32_t reserved0;
+};
+
+// Extended-string modes, from the MAX_STRING_SIZE Libname option.
+constexpr int32_t kCliExtendedStringsAsk = 0;
+constexpr int32_t kCliExtendedStringsNever = 1;
+constexpr int32_t kCliExtendedStringsAlways = 2;
+
+constexpr uint32_t kCliConnNoInterrupt = 0x1;
+constexpr uint32_t kCliConnAdjustByteLengths = 0x2;
+constexpr uint32_t kCliConnAdjustNcharLengths = 0x4;
+constexpr uint32_t kCliConnServerFixedWidth = 0x8;
+constexpr uint32_t kCliConnRelease10 = 0x10;
+constexpr uint32_t kCliConnRelease40 = 0x40;
+constexpr uint32_t kCliConnExtendedStrings = 0x80;
+constexpr uint32_t kCliConnNumberAsDouble = 0x100;
+
+static_assert(offsetof(CliConnection, client_version) == 40);
+static_assert(offsetof(CliConnection, server_release) == 440);
+static_assert(offsetof(CliConnection, error) == 448);
+static_assert(offsetof(CliConnection, server_charset) == 496);
+static_assert(offsetof(CliConnection, server_charset_length) == 596);
+static_assert(offsetof(CliConnection, client_charset) == 598);
+static_assert(offsetof(CliConnection, extended_string_mode) == 700);
+static_assert(sizeof(CliConnection) == 712);
+
+struct CliStatement {
+    CliConnection* connection;
+    void* statement;         // OCIStmt
+    CliErrorBlock error;
+    uint64_t row_count;      // rows of the last execute immediate
+    uint16_t function_code;  // OCI's SQL function code of the last execute immediate
+    uint16_t reserved0;
+    uint32_t reserved1;
+};
+static_assert(offsetof(CliStatement, error) == 16);
+static_assert(offsetof(CliStatement, row_count) == 56);
+static_assert(offsetof(CliStatement, function_code) == 64);
+static_assert(sizeof(CliStatement) == 72);
+
+// Context of the long calls: the layer reads only the EngineHandle, and only
+// around the logon; it never touches the lock.
+struct CliCallContext {
+    void* engine;            // EngineHandle
+    HostLock* lock;          // the connection's ConnectionLock
+};
+static_assert(sizeof(CliCallContext) == 16);
+
+// ---------------------------------------------------------------------------
+// CliInterface: three host words, then 31 slots reached as vector 326.
+// ---------------------------------------------------------------------------
+constexpr int kCliInterfaceSlots = 31;
+struct CliInterface {
+    uint64_t host_words[3];
+    void* slots[kCliInterfaceSlots];
+};
+static_assert(offsetof(CliInterface, slots) == 24);
+
+constexpr int kCliSlotIfaceRelease = 1;
+constexpr int kCliSlotStmtFree = 2;
+constexpr int kCliSlotCommit = 3;
+constexpr int kCliSlotRollback = 4;
+constexpr int kCliSlotPrepare = 5;
+constexpr int kCliSlotSyntaxCheck = 6;
+constexpr int kCliSlotExecuteInterruptible = 7;
+constexpr int kCliSlotDescribeQuery = 8;
+constexpr int kCliSlotStmtAlloc = 9;
+constexpr int kCliSlotDescribeColumn = 10;
+constexpr int kCliSlotDescribeColumns = 11;
+constexpr int kCliSlotFetch = 12;
+constexpr int kCliSlotArrayExecute = 13;
+constexpr int kCliSlotExecImmediateInterruptible = 14;
+constexpr int kCliSlotConnectGuarded = 15;
+constexpr int kCliSlotDisconnect = 16;
+constexpr int kCliSlotDefineColumns = 17;
+constexpr int kCliSlotBindColumns = 18;
+constexpr int kCliSlotParamCount = 19;
+constexpr int kCliSlotEnvCreate = 20;
+constexpr int kCliSlotHookNoop = 21;
+constexpr int kCliSlotOpsInit = 22;
+constexpr int kCliSlotTransStart = 23;
+constexpr int kCliSlotFreeDescriptors = 24;
+constexpr int kCliSlotDatetimeParts = 25;
+constexpr int kCliSlotIntervalParts = 26;
+constexpr int kCliSlotIntervalFromText = 27;
+constexpr int kCliSlotDirpathPrepare = 28;
+constexpr int kCliSlotDirpathLoad = 29;
+constexpr int kCliSlotDirpathFinish = 30;
+
+// ---------------------------------------------------------------------------
+// CliOps: 28 direct operations kept in the EngineGlobals; index 26 is never
+// written by the layer.
+// ---------------------------------------------------------------------------
+constexpr int kCliOpsCount = 28;
+struct CliOps {
+    void* ops[kCliOpsCount];
+};
+static_assert(sizeof(CliOps) == 224);
+
+constexpr int kCliOpEnvCreate = 0;
+constexpr int kCliOpConnect = 1;
+constexpr int kCliOpDisconnect = 2;
+constexpr int kCliOpStmtAlloc = 3;
+constexpr int kCliOpStmtFree = 4;
+constexpr int kCliOpPrepare = 5;
+constexpr int kCliOpDescribeQuery = 6;
+constexpr int kCliOpExecute = 7;
+constexpr int kCliOpArrayExecute = 8;
+constexpr int kCliOpExecImmediate = 9;
+constexpr int kCliOpParamCount = 10;
+constexpr int kCliOpDescribeColumn = 11;
+constexpr int kCliOpDescribeColumns = 12;
+constexpr int kCliOpDefineColumn = 13;
+constexpr int kCliOpDefineColumns = 14;
+constexpr int kCliOpBindColumn = 15;
+constexpr int kCliOpBindColumns = 16;
+constexpr int kCliOpFetch = 17;
+constexpr int kCliOpCommit = 18;
+constexpr int kCliOpRollback = 19;
+constexpr int kCliOpTransStart = 20;
+constexpr int kCliOpCaptureError = 21;
+constexpr int kCliOpEmpty = 22;
+constexpr int kCliOpDatetimeParts = 23;
+constexpr int kCliOpFreeDescriptors = 24;
+constexpr int kCliOpIntervalParts = 25;
+constexpr int kCliOpUnwritten = 26;
+constexpr int kCliOpBreak = 27;
+
+// Operation signatures (a dash in the interface table is an unused argument).
+using CliIfaceReleaseFn = Status (*)(void* unused, void* a2, void* a3, void* a4);
+using CliOpsInitFn = Status (*)(CliOps* ops);
+using CliEnvCreateFn = int32_t (*)(CliConnection* conn);
+using CliConnectFn = int32_t (*)(CliConnection* conn, const char* user, int32_t user_length, const char* password,
+                                 int32_t password_length, const char* path, int32_t path_length,
+                                 CliCallContext* ctx);
+using CliDisconnectFn = int32_t (*)(CliConnection* conn);
+using CliStmtAllocFn = int32_t (*)(CliConnection* conn, CliStatement* stmt);
+using CliStmtFreeFn = int32_t (*)(void* unused, CliStatement* stmt);
+using CliCommitFn = int32_t (*)(CliConnection* conn, CliStatement* stmt);
+using CliTransStartFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, uint32_t mode);
+using CliCaptureErrorFn = int32_t (*)(CliErrorBlock* block, int32_t oci_status);
+using CliBreakFn = int32_t (*)(CliConnection* conn);
+using CliHookNoopFn = void (*)();
+
+// Mode bits of cli_trans_start: serializable wins over read-only; neither
+// gives a default transaction.
+constexpr uint32_t kCliTransModeSerializable = 0x1;
+constexpr uint32_t kCliTransModeReadOnly = 0x2;

@@ -1,0 +1,111 @@
+// Argument handling: options common to every command may stand before or
+// after the command's name.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/zelrun/zelrun.h"
+
+namespace {
+
+const ZelrunCommand kCommands[] = {
+    {"version", "load each module and print its version texts", "zelrun version", &zelrun_version},
+    {"start", "create an engine and end it", "zelrun start", &zelrun_start},
+};
+
+// The modules of the build zelrun belongs to: <bin>/../modules.
+std::string default_module_dir() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "modules";
+    path[n] = '\0';
+    std::string exe(path);
+    std::string bin = exe.substr(0, exe.rfind('/'));
+    return bin.substr(0, bin.rfind('/')) + "/modules";
+}
+
+bool parse_trace(const std::string& list, TraceSettings* trace) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        std::string kind = list.substr(start, end - start);
+        if (kind == "dbms" || kind == "all") trace->dbms_call = 1;
+        if (kind == "entry" || kind == "all") trace->routine_entry = 1;
+        if (kind == "threads" || kind == "all") trace->threaded_read = 1;
+        if (kind == "timing" || kind == "all") trace->timing = 1;
+        if (kind == "brief" || kind == "all") trace->brief = 1;
+        if (kind == "sql" || kind == "all") trace->sql_text[0] = trace->sql_text[1] = 1;
+        if (kind == "totals" || kind == "all") trace->timing_totals = 1;
+        if (kind != "dbms" && kind != "entry" && kind != "threads" && kind != "timing" && kind != "brief" &&
+            kind != "sql" && kind != "totals" && kind != "all")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void usage(FILE* out) {
+    std::fprintf(out, "usage: zelrun [--trace KINDS] [--modules DIR] COMMAND [options]\n\ncommands:\n");
+    for (const ZelrunCommand& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fprintf(out,
+                 "\ncommon options:\n"
+                 "  --trace KINDS   comma-separated: dbms, entry, threads, timing, brief, sql, totals, or all\n"
+                 "  --modules DIR   the module directory (default: the modules of this build)\n"
+                 "  --help          this text, or a command's own with COMMAND --help\n");
+}
+
+}  // namespace
+
+int zelrun_fail(ZelrunContext& ctx, Status status) {
+    std::string text = ctx.host != nullptr ? suite_status_message(ctx.host, status) : std::string();
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "status 0x%08X\n", static_cast<unsigned>(status));
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    ZelrunContext ctx;
+    ctx.module_dir = default_module_dir();
+    const ZelrunCommand* command = nullptr;
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--trace" || a == "--modules") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zelrun: %s needs a value\n", a.c_str());
+                return 2;
+            }
+            std::string v = argv[++i];
+            if (a == "--modules") {
+                ctx.module_dir = v;
+            } else if (!parse_trace(v, &ctx.trace)) {
+                std::fprintf(stderr, "zelrun: unknown trace kind in '%s'\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--help" || a == "-h") {
+            help = true;
+        } else if (command == nullptr && a.rfind("--", 0) != 0) {
+            for (const ZelrunCommand& c : kCommands)
+                if (a == c.name) command = &c;
+            if (command == nullptr) {
+                std::fprintf(stderr, "zelrun: unknown command '%s'\n", a.c_str());
+                usage(stderr);
+                return 2;
+            }
+        } else {
+            ctx.args.push_back(a);
+        }
+    }
+    if (command == nullptr) {
+        usage(help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
+    if (help) {
+        std::printf("usage: %s\n%s\n", command->usage, command->summary);
+        return 0;
+    }
+    return command->run(ctx);
+}
