@@ -1,0 +1,225 @@
+// The records behind the opaque OCI handles and descriptors, and the
+// registry that tells a live handle from anything else.
+//
+// Every handle starts with a HandleHeader and is entered in one registry of
+// live handles; a caller's pointer is looked up there before it is touched,
+// so a NULL, freed or wrong-typed handle is refused (OCI_INVALID_HANDLE)
+// instead of dereferenced. Handles form a tree: freeing one frees everything
+// made under it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "oci.h"
+#include "store/system_store.h"
+#include "store/versions.h"
+
+namespace zeloci {
+
+constexpr uint32_t kHandleMagic = 0x5A4F4349u;  // "ZOCI"
+constexpr uint32_t kFreedMagic = 0x64656164u;   // written just before the memory goes
+
+struct HandleHeader {
+    uint32_t magic = kHandleMagic;
+    ub4 type = 0;
+    uint64_t serial = 0;           // unique per handle made in this process
+    void* self = nullptr;          // the pointer callers hold
+    OCIEnv* env = nullptr;         // owning environment (itself for an environment)
+    HandleHeader* parent = nullptr;
+    std::vector<HandleHeader*> children;
+    void* user_memory = nullptr;   // extra memory asked for at allocation
+};
+
+// A handle stored inside another one: it may be freed meanwhile, so it is
+// looked up again (pointer, type and serial) at each use.
+struct HandleRef {
+    void* self = nullptr;
+    uint64_t serial = 0;
+};
+
+// The last error (or warning) reported through a handle.
+struct ErrorSlot {
+    std::mutex mutex;
+    bool set = false;
+    sb4 code = 0;
+    std::string text;  // "ORA-%05d: ...\n"
+};
+
+// Column metadata a parameter descriptor reports (filled by describe).
+struct ParamInfo {
+    std::string name;
+    ub2 data_type = 0;
+    ub2 data_size = 0;
+    sb2 precision = 0;
+    sb1 scale = 0;
+    ub1 is_null = 1;
+    ub1 charset_form = 1;
+    ub1 char_used = 0;
+    ub2 char_size = 0;
+};
+
+// Transaction state of a session. The SQLite transaction is opened lazily:
+// a default transaction reads committed data until its first change.
+enum class TxnKind : uint8_t { kNone, kReadWrite, kReadOnly, kSerializable };
+
+struct TransactionState {
+    TxnKind started = TxnKind::kNone;  // set by OCITransStart
+    bool sqlite_open = false;          // a BEGIN is open on the connection
+    bool dml_pending = false;          // changes since the last commit or rollback
+};
+
+}  // namespace zeloci
+
+struct OCIEnv : zeloci::HandleHeader {
+    ub4 mode = 0;
+    ub2 charset_id = 0;
+    ub2 ncharset_id = 0;
+    zeloci::Knobs knobs{};
+    std::atomic<uint64_t> server_calls{0};  // counted for fault injection
+    zeloci::ErrorSlot error;
+};
+
+struct OCIError : zeloci::HandleHeader {
+    zeloci::ErrorSlot error;
+};
+
+struct OCISvcCtx : zeloci::HandleHeader {
+    zeloci::HandleRef server;
+    zeloci::HandleRef session;
+    zeloci::HandleRef trans;
+};
+
+// A connection to one database directory.
+struct OCIServer : zeloci::HandleHeader {
+    bool attached = false;
+    std::string directory;
+    bool external_allowed = false;
+    zeloci::DatabaseSettings settings{};
+    zeloci::ReleaseNumbers release{};
+    uint32_t session_number = 0;
+    std::atomic<uint64_t> round_trips{0};
+    std::vector<OCISession*> sessions;  // begun on this server; changed under the registry lock
+};
+
+// A logged-on user: one SQLite connection whose main database is the
+// user's schema, with the other schemas attached under their names.
+struct OCISession : zeloci::HandleHeader {
+    std::string username;
+    bool username_set = false;
+    std::string password;  // held only until the next logon attempt, then wiped
+    bool password_set = false;
+    bool begun = false;
+    OCIServer* server = nullptr;  // while begun; changed under the registry lock
+    std::string schema;
+    bool external = false;
+    sqlite3* db = nullptr;
+    zeloci::TransactionState txn;
+    // Break handling: a call that OCIBreak may interrupt runs with call_active.
+    std::mutex call_mutex;
+    bool call_active = false;
+    std::atomic<bool> break_requested{false};
+};
+
+struct OCITrans : zeloci::HandleHeader {};
+
+struct OCIStmt : zeloci::HandleHeader {
+    std::string text;
+    ub2 stmt_type = 0;
+    std::vector<zeloci::ParamInfo> select_list;
+};
+
+struct OCIBind : zeloci::HandleHeader {};
+struct OCIDefine : zeloci::HandleHeader {};
+
+struct OCIParam : zeloci::HandleHeader {
+    zeloci::ParamInfo info;
+    bool owned_by_list = false;       // an item of a list parameter; freed with the list
+    std::vector<OCIParam*> items;     // a list parameter's items
+};
+
+struct OCIDateTime : zeloci::HandleHeader {
+    sb2 year = 0;
+    ub1 month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    ub4 fraction_ns = 0;
+    sb2 tz_offset_minutes = 0;
+};
+
+struct OCIInterval : zeloci::HandleHeader {
+    sb4 years = 0, months = 0, days = 0, hours = 0, minutes = 0, seconds = 0, fraction_ns = 0;
+};
+
+struct OCIRowid : zeloci::HandleHeader {
+    sqlite3_int64 rowid = 0;
+};
+
+struct OCIDirPathCtx : zeloci::HandleHeader {};
+struct OCIDirPathColArray : zeloci::HandleHeader {};
+struct OCIDirPathStream : zeloci::HandleHeader {};
+
+namespace zeloci {
+
+// ---- Registry (handle_registry.cpp) --------------------------------------
+
+// The one lock of the handle tree: registry membership, parent and child
+// links, and the links between servers and their sessions.
+std::mutex& registry_mutex();
+
+// Enters a made handle under its parent (none for an environment).
+void registry_add(HandleHeader* handle, ub4 type, OCIEnv* env, HandleHeader* parent);
+
+// The live handle a caller's pointer names when it has the given type;
+// null otherwise. Never dereferences an unknown pointer.
+HandleHeader* registry_find(const void* pointer, ub4 type);
+// The live handle of any type, or null.
+HandleHeader* registry_find_any(const void* pointer);
+
+template <typename T>
+T* find_handle(const void* pointer, ub4 type) {
+    return static_cast<T*>(registry_find(pointer, type));
+}
+
+HandleRef make_ref(const HandleHeader* handle);
+template <typename T>
+T* resolve_ref(const HandleRef& ref, ub4 type) {
+    HandleHeader* handle = registry_find(ref.self, type);
+    return handle && handle->serial == ref.serial ? static_cast<T*>(handle) : nullptr;
+}
+
+// Frees a handle and everything under it: live state is released first
+// (sessions rolled back and closed, servers detached), then the memory.
+void handle_free_tree(HandleHeader* handle);
+
+// ---- Kinds (handle_kinds.cpp) --------------------------------------------
+
+// Parent type of kinds that only the library makes (binds, defines,
+// parameters; environments have no parent).
+constexpr ub4 kMadeByLibrary = 0;
+
+struct HandleKind {
+    ub4 type;
+    bool descriptor;
+    ub4 parent_type;  // the parent a caller allocates it from, or kMadeByLibrary
+    HandleHeader* (*create)();
+    void (*teardown)(HandleHeader*);  // releases live state; called under the registry lock
+    void (*destroy)(HandleHeader*);
+};
+
+const HandleKind* handle_kind(ub4 type);
+
+// Makes a handle of a kind and enters it under its parent.
+HandleHeader* handle_make(const HandleKind& kind, OCIEnv* env, HandleHeader* parent);
+
+// ---- Connection teardown (server_attach.cpp, session.cpp) ---------------------
+
+// Both are called with the registry lock held.
+void session_end_locked(OCISession* session);
+void server_detach_locked(OCIServer* server);
+
+}  // namespace zeloci

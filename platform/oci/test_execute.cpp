@@ -1,0 +1,69 @@
+// zeloci_test_execute: raw SQL on a session, for the library's own tests.
+#include <cctype>
+#include <string>
+
+#include "call_break.h"
+#include "errors.h"
+#include "server_call.h"
+#include "sessions.h"
+#include "transactions.h"
+#include "zeloci_testing.h"
+
+using namespace zeloci;
+
+namespace {
+
+enum class SqlKind { kChange, kDefinition, kOther };
+
+SqlKind classify(const char* sql) {
+    const char* p = sql;
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    std::string word;
+    while (*p && std::isalpha(static_cast<unsigned char>(*p))) {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        ++p;
+    }
+    if (word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "MERGE") return SqlKind::kChange;
+    if (word == "CREATE" || word == "DROP" || word == "ALTER" || word == "TRUNCATE") return SqlKind::kDefinition;
+    return SqlKind::kOther;
+}
+
+sword run(OCISession* session, OCIError* err, const char* sql, sb8* first_value) {
+    BreakableCall call(session);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(session->db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && !stmt) return OCI_SUCCESS;  // nothing but blanks or comments
+    bool first = true;
+    while (rc == SQLITE_OK) {
+        int step = sqlite3_step(stmt);
+        if (step == SQLITE_ROW) {
+            if (first && first_value && sqlite3_column_count(stmt) > 0) *first_value = sqlite3_column_int64(stmt, 0);
+            first = false;
+            continue;
+        }
+        if (step != SQLITE_DONE) rc = step;
+        break;
+    }
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_OK) return OCI_SUCCESS;
+    return error_from_call(session, err, rc);
+}
+
+}  // namespace
+
+ZELOCI_API sword zeloci_test_execute(OCISvcCtx* svchp, OCIError* errhp, const char* sql, sb8* first_value) {
+    return guarded([&]() -> sword {
+        OCIError* err;
+        OCISession* session;
+        sword status = svc_begun_session(svchp, errhp, &err, &session);
+        if (status != OCI_SUCCESS) return status;
+        if (!sql) return OCI_INVALID_HANDLE;
+        if (first_value) *first_value = 0;
+        std::string_view text(sql);
+        if (server_call(session->server, err, "zeloci_test_execute", &text) != OCI_SUCCESS) return OCI_ERROR;
+        SqlKind kind = classify(sql);
+        if (kind == SqlKind::kChange && txn_before_dml(session, err) != OCI_SUCCESS) return OCI_ERROR;
+        if (kind == SqlKind::kDefinition && txn_implicit_commit(session, err) != OCI_SUCCESS) return OCI_ERROR;
+        return run(session, err, sql, first_value);
+    });
+}
