@@ -201,3 +201,70 @@ using CliHookNoopFn = void (*)();
 // gives a default transaction.
 constexpr uint32_t kCliTransModeSerializable = 0x1;
 constexpr uint32_t kCliTransModeReadOnly = 0x2;
+
+// ---------------------------------------------------------------------------
+// CliColumn: one column's describe, define and bind record. The engine
+// allocates arrays of them zero-filled and hands them over in a CliColumnSet.
+// ---------------------------------------------------------------------------
+constexpr int kCliColumnNameBytes = 264;
+constexpr int kCliColumnNameMax = 262;
+constexpr int kCliPlaceholderBytes = 268;
+
+struct CliColumn {
+    uint16_t data_size;          // bytes of the value as described (set by the engine for binds)
+    uint16_t oracle_type;        // OCI data-type code
+    char name[kCliColumnNameBytes];
+    uint32_t name_length;        // at most 262
+    char placeholder[kCliPlaceholderBytes];  // bind variable name, written by the engine
+    uint32_t placeholder_length;
+    int16_t precision;
+    int8_t scale;
+    uint8_t nullable;
+    void* value;                 // row-0 value slot (or descriptor-pointer slot)
+    uint32_t buffer_length;      // bytes of one row's value slot
+    uint16_t external_type;
+    uint16_t reserved0;
+    int16_t* indicators;         // row-0 indicator slot (8-byte slots)
+    uint16_t* lengths;           // row-0 length slot; only for external type 1
+    void* unused;
+    const char* type_text;       // CREATE TABLE type written for the column, when given
+    int32_t type_text_length;
+    int32_t reserved1;
+    const char* date_mask;       // date format of a direct-path load
+    uint32_t date_mask_length;
+    uint32_t flags;              // kCliCol*
+    uint8_t charset_form;        // 1 implicit, 2 national
+    uint8_t reserved2[7];
+    const char* substitute;      // written in place of the bind variable (flag 0x100000)
+    int32_t substitute_length;
+    int32_t reserved3;
+};
+static_assert(offsetof(CliColumn, name) == 4);
+static_assert(offsetof(CliColumn, name_length) == 268);
+static_assert(offsetof(CliColumn, placeholder) == 272);
+static_assert(offsetof(CliColumn, placeholder_length) == 540);
+static_assert(offsetof(CliColumn, value) == 552);
+
+constexpr uint32_t kCliColDescribed = 0x1;
+constexpr uint32_t kCliColEngine2 = 0x2;
+constexpr uint32_t kCliColDateTime = 0x4;
+constexpr uint32_t kCliColEngine8 = 0x8;
+constexpr uint32_t kCliColEngine10 = 0x10;
+constexpr uint32_t kCliColEngine20 = 0x20;
+constexpr uint32_t kCliColEngine40 = 0x40;
+constexpr uint32_t kCliColEngine80 = 0x80;
+constexpr uint32_t kCliColEngine100 = 0x100;
+constexpr uint32_t kCliColDescriptorSlots = 0x200;
+constexpr uint32_t kCliColDescTimestamp = 0x400;
+constexpr uint32_t kCliColDescTimestampTz = 0x800;
+constexpr uint32_t kCliColDescTimestampLtz = 0x1000;
+constexpr uint32_t kCliColDescIntervalYm = 0x2000;
+constexpr uint32_t kCliColDescIntervalDs = 0x4000;
+constexpr uint32_t kCliColTimestamp = 0x8000;
+constexpr uint32_t kCliColInterval = 0x10000;
+constexpr uint32_t kCliColEngine20000 = 0x20000;
+constexpr uint32_t kCliColDescRowid = 0x40000;
+constexpr uint32_t kCliColForUpdate = 0x80000;
+constexpr uint32_t kCliColNotBound = 0x100000;
+constexpr uint32_t kCliColDescriptorsAllocated = 0x200000;
+constexpr uint32_t kCliColCharSemantics = 0x400000;
