@@ -1,0 +1,132 @@
+// The host-kernel stand-in as a driver (a test, zelrun, a back-end test)
+// sees it: create a host from a configuration, load modules and engines
+// through it, read what it logged and traced, and look at its counters.
+//
+// One host is live at a time in a process: the services in the kernel's
+// vectors are plain routines and reach the live host through one pointer.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/host_kernel.h"
+#include "common/module_shape.h"
+#include "common/status.h"
+
+// Where log or trace lines go.
+enum class HostSinkKind { kMemory, kStderr, kFile, kDiscard };
+struct HostSink {
+    HostSinkKind kind = HostSinkKind::kMemory;
+    std::string path;  // kFile: created owner-only, appended to, never through a symbolic link
+};
+
+// One scripted answer of the login window.
+struct HostLoginScriptEntry {
+    std::string user;
+    std::string password;
+    std::string path;
+    bool confirm = true;  // false: the user cancels
+};
+
+struct HostConfig {
+    HostConfig();
+
+    std::string module_dir;  // default ZEL_DEFAULT_MODULE_DIR
+    // Native libraries by name (matched without regard to case). "oci.dll"
+    // defaults to <module_dir>/libzeloci.so when it has no entry.
+    std::map<std::string, std::string> native_libraries;
+    // System options (DEBUG, CPUCOUNT, SQLLDRPATH, DBFMTIGNORE, any name;
+    // names without regard to case). std::nullopt = not set. CPUCOUNT
+    // defaults to the machine's processor count when it has no entry.
+    std::map<std::string, std::optional<std::string>> options;
+    // A status that reading the named option fails with (not "not set").
+    std::map<std::string, Status> option_failures;
+    // Consulted before the process environment; std::nullopt = unset.
+    std::map<std::string, std::optional<std::string>> environment;
+    TraceSettings trace{};
+    int32_t host_encoding = kEncodingWindows1252;  // kEncodingShiftJis for the multi-byte mode
+    HostSink log;
+    HostSink trace_sink;
+    // Fault knobs: the Nth call (from 1) fails; 0 = never. With *_repeat
+    // every later call fails too.
+    int64_t transcode_fail_at = 0;
+    Status transcode_fail_status = kStatusOutOfMemory;
+    bool transcode_fail_repeat = false;
+    int64_t pool_fail_at = 0;  // counts allocations over all pools
+    bool pool_fail_repeat = false;
+    int64_t pool_create_fail_at = 0;  // counts pool creations
+    // An interactive message target exists (messages to it are kept).
+    bool message_target = false;
+    std::vector<HostLoginScriptEntry> login_script;
+    // host_fatal_error aborts the process unless this is set (tests).
+    bool fatal_error_returns = false;
+};
+
+struct Host;
+
+Host* host_create(const HostConfig& config);  // NULL while another host is live
+void host_destroy(Host* host);
+HostKernel* host_kernel(Host* host);
+
+// Memory sinks (lines without their line end) and the interactive target.
+std::vector<std::string> host_log_lines(Host* host);
+std::vector<std::string> host_trace_lines(Host* host);
+std::vector<std::string> host_target_messages(Host* host);
+void host_clear_sinks(Host* host);
+
+// Changes between engine creations, for tests.
+void host_set_env(Host* host, const std::string& name, std::optional<std::string> value);
+void host_set_option(Host* host, const std::string& name, std::optional<std::string> value);
+void host_set_trace(Host* host, const TraceSettings& trace);
+
+// Counters for tests.
+struct HostCounters {
+    int64_t modules_loaded = 0;
+    int64_t modules_unloaded = 0;
+    int64_t pools_created = 0;
+    int64_t pools_destroyed = 0;
+    int64_t pools_alive = 0;
+    int64_t pool_allocations = 0;
+    int64_t libraries_loaded = 0;
+    int64_t libraries_released = 0;
+    int64_t lock_acquires = 0;
+    int64_t lock_releases = 0;
+    int64_t yields = 0;
+    int64_t transcodes = 0;
+    int64_t login_answers_read = 0;
+    int64_t fatal_errors = 0;
+};
+HostCounters host_counters(Host* host);
+int64_t host_module_load_count(Host* host, const std::string& name);    // by name, any case
+int64_t host_module_unload_count(Host* host, const std::string& name);
+std::map<std::string, int32_t> host_loaded_modules(Host* host);  // lower-case name -> references
+
+// Modules for drivers: name8 is 8 characters, blank padded; name any text
+// of at most 8 characters (padded here).
+Status host_load_module(Host* host, const char* name8, void** module);
+Status host_load_module(Host* host, const std::string& name, void** module);
+Status host_module_entry(Host* host, void* module, void** entry);
+Status host_unload_module(Host* host, void* module);
+const ImageInformation* host_module_image(Host* host, void* module);
+
+// Engine images, as the back ends load them: load the engine module, call
+// its entry with an EngineLoadRequest whose status word holds status_word
+// (-1 asks for an engine without a client layer). engine_status receives
+// the engine entry's own status when it fails.
+Status host_engine_load(Host* host, const std::string& name, HostEngineImage** image, void** module,
+                        int32_t status_word = 0, Status* engine_status = nullptr);
+Status host_engine_release(Host* host, void* module);
+
+// The catalogue text of a status with the pending inserts substituted
+// (they are consumed).
+std::string host_status_text(Host* host, Status status);
+
+// The stored form of a descriptor password (test-only, reversible; it
+// protects nothing) in a 44-byte field.
+Status host_password_encode(const char* plain, int32_t length, char* field44);
+
+// The scripted login answers, as the ZELGATE stand-in reads them.
+Status host_login_answer_next(Host* host, HostLoginAnswer* answer);

@@ -1,0 +1,73 @@
+// Vector entries without a service yet: each answers 0x8000080B and says
+// in the log which service was asked for, so a missing piece shows at once.
+#include <string>
+#include <utility>
+
+#include "platform/host/host_state.h"
+
+namespace {
+
+void log_unavailable(int vector, int service) {
+    Host* host = host_live();
+    if (host == nullptr) return;
+    std::string line = "host service " + std::to_string(vector) + "/" + std::to_string(service) + " not available";
+    host_log_line(host, line);
+}
+
+template <int V, int S>
+Status unavailable() {
+    log_unavailable(V, S);
+    return kStatusUnknownRequest;
+}
+
+// Any other slot of any vector.
+Status unassigned() {
+    Host* host = host_live();
+    if (host != nullptr) host_log_line(host, "host service not assigned");
+    return kStatusUnknownRequest;
+}
+
+template <int V, int... S>
+void install_unavailable(Host* host, std::integer_sequence<int, S...>) {
+    ((host->services[V][S] = reinterpret_cast<void*>(&unavailable<V, S>)), ...);
+}
+
+// The client-call vector before an interface is bound.
+constexpr int kCliSlots = 31;
+template <int... S>
+void install_cli_unbound(Host* host, std::integer_sequence<int, S...>) {
+    ((host->cli_unbound[S] = reinterpret_cast<void*>(&unavailable<kVecCliInterface, S>)), ...);
+}
+
+// Services of kinds this host does not offer yet: threads and events,
+// attention and task-end handlers, files, pipes, commands, settings, streams.
+template <int V, int S>
+void mark(Host* host) {
+    host->services[V][S] = reinterpret_cast<void*>(&unavailable<V, S>);
+}
+
+}  // namespace
+
+void host_install_unavailable_services(Host* host) {
+    for (int v = 0; v < kHostServiceVectors; ++v) {
+        for (int s = 0; s < kHostServicesPerVector; ++s) host->services[v][s] = reinterpret_cast<void*>(&unassigned);
+    }
+    for (int s = 0; s < kHostServicesPerVector; ++s) {
+        host->unassigned[s] = reinterpret_cast<void*>(&unassigned);
+        host->cli_unbound[s] = reinterpret_cast<void*>(&unassigned);
+    }
+    install_cli_unbound(host, std::make_integer_sequence<int, kCliSlots>{});
+
+    mark<kVecTasks, kSvcEventInit>(host);
+    mark<kVecTasks, kSvcEventPost>(host);
+    mark<kVecTasks, kSvcWait>(host);
+    mark<kVecTasks, kSvcClear>(host);
+    mark<kVecTasks, kSvcAttentionRegister>(host);
+    mark<kVecTasks, kSvcAttentionUnregister>(host);
+    mark<kVecTasks, kSvcTaskEndRegister>(host);
+    mark<kVecTasks, kSvcTaskEndUnregister>(host);
+    mark<kVecTasks, kSvcCallbackForget>(host);
+    install_unavailable<kVecFiles>(host, std::integer_sequence<int, kSvcFilerefAssign, kSvcFileOpen, kSvcFileInfo,
+                                                                kSvcFileClose, kSvcFileDelete, kSvcOsCommand,
+                                                                kSvcSettingGet, kSvcSettingSet, kSvcStreamRead>{});
+}
