@@ -12,9 +12,9 @@ namespace {
 
 std::mutex& section_mutex(int32_t code) {
     static std::mutex guard;
-    static auto* sections = new std::map<int32_t, std::mutex>();
+    static std::map<int32_t, std::mutex> sections;
     std::lock_guard<std::mutex> hold(guard);
-    return (*sections)[code];
+    return sections[code];
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 namespace {
 std::mutex g_lock;
 std::map<EngineHandle, std::unique_ptr<GateEngineState>>& states() {
-    static auto* m = new std::map<EngineHandle, std::unique_ptr<GateEngineState>>();
-    return *m;
+    static std::map<EngineHandle, std::unique_ptr<GateEngineState>> m;
+    return m;
 }
 }  // namespace
 
