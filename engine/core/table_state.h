@@ -1,0 +1,48 @@
+// The engine's record of one open table, and the one list of its flags,
+// through which the read, write and bulk-load call-backs of the table talk.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/gate_records.h"
+#include "engine/core/statement_records.h"
+
+struct BulkLoadState;
+struct ApiLoadRecord;
+struct PartitionList;
+
+struct TableState {
+    EngineStatement* statements[kStatementSlots];  // read, update, insert, delete
+    SqlTextBuffer sql;                             // the table SQL buffer
+    uint32_t flags;                                // kTable*
+    uint32_t reserved0;
+    BulkLoadState* bulk_load;
+    ApiLoadRecord* direct_path;
+    PartitionList* partitions;
+};
+
+constexpr uint32_t kTableExtraWhere = 0x1;             // update/delete use the extra-where mode
+constexpr uint32_t kTableReadOnlyTransaction = 0x2;
+constexpr uint32_t kTableWorkToCommit = 0x4;
+constexpr uint32_t kTableTransactionEnded = 0x8;
+constexpr uint32_t kTableInsertByIndexMap = 0x10;
+constexpr uint32_t kTableUserTypeTexts = 0x20;
+constexpr uint32_t kTableWriteLockTaken = 0x40;
+constexpr uint32_t kTableRolledBack = 0x80;
+constexpr uint32_t kTableLockedWork = 0x100;
+constexpr uint32_t kTableBulkLoadPrepared = 0x200;
+constexpr uint32_t kTableBulkRowFailed = 0x400;
+constexpr uint32_t kTableHostNumbers = 0x800;
+constexpr uint32_t kTableBulkThroughPipe = 0x1000;
+constexpr uint32_t kTableOutputMapped = 0x2000;
+constexpr uint32_t kTableRowsWritten = 0x4000;
+constexpr uint32_t kTableVerbatimName = 0x8000;
+constexpr uint32_t kTableV6Formats = 0x10000;
+constexpr uint32_t kTableBulkIntoExisting = 0x20000;
+constexpr uint32_t kTableBindCharConstants = 0x40000;
+constexpr uint32_t kTableSuiteNullOrder = 0x80000;
+constexpr uint32_t kTableOrovarRan = 0x100000;
+constexpr uint32_t kTableDirectPath = 0x200000;
+
+inline TableState* table_state(const TableHandle* t) { return t->state; }
+inline EngineHandle table_engine(const TableHandle* t) { return t->request->engine; }
