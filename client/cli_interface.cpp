@@ -1,13 +1,19 @@
 // The client-call module's two vectors: the CliInterface that the host binds
 // as vector 326, and the CliOps table it writes into the engine's globals.
+#include "client/cli_error.h"
+#include "client/cli_operations.h"
 #include "client/cli_register.h"
 #include "client/cli_records.h"
 #include "common/host_calls.h"
 
 namespace {
 
-// Holds every slot whose operation is not built: answers "invalid handle".
+// Hold the slots and entries whose operation is not built: they answer
+// "invalid handle". The interface's interruptible slots (7, 14) and the
+// direct entries beside them (7, 9) must never be one routine, so each
+// vector has its own placeholder.
 int32_t cli_not_built() { return -1; }
+int32_t cli_op_not_built() { return -1; }
 
 Status cli_iface_release(void*, void* a2, void* a3, void* a4) {
     return host_interface_release(kCliInterfaceId, a2, a3, a4);
@@ -16,18 +22,27 @@ Status cli_iface_release(void*, void* a2, void* a3, void* a4) {
 void cli_hook_noop() {}
 void cli_ops_empty() {}
 
-Status cli_ops_init(CliOps* table) {
-    for (int i = 0; i < kCliOpsCount; ++i) {
-        if (i == kCliOpUnwritten) continue;  // whatever the engine held there stays
-        table->ops[i] = reinterpret_cast<void*>(&cli_not_built);
-    }
-    table->ops[kCliOpEmpty] = reinterpret_cast<void*>(&cli_ops_empty);
-    return 0;
-}
-
 template <typename Fn>
 void* op(Fn fn) {
     return reinterpret_cast<void*>(fn);
+}
+
+// Writes the direct operations into the engine's table: never the
+// interruptible or guarded wrappers, and never index 26.
+Status cli_ops_init(CliOps* table) {
+    for (int i = 0; i < kCliOpsCount; ++i) {
+        if (i == kCliOpUnwritten) continue;  // whatever the engine held there stays
+        table->ops[i] = op(&cli_op_not_built);
+    }
+    table->ops[kCliOpEnvCreate] = op(&cli_env_create);
+    table->ops[kCliOpConnect] = op(&cli_connect);
+    table->ops[kCliOpDisconnect] = op(&cli_disconnect);
+    table->ops[kCliOpCommit] = op(&cli_commit);
+    table->ops[kCliOpRollback] = op(&cli_rollback);
+    table->ops[kCliOpTransStart] = op(&cli_trans_start);
+    table->ops[kCliOpCaptureError] = op(&cli_capture_error);
+    table->ops[kCliOpEmpty] = op(&cli_ops_empty);
+    return 0;
 }
 
 CliInterface g_interface = {
@@ -36,8 +51,8 @@ CliInterface g_interface = {
         nullptr,                  // 0: none
         op(&cli_iface_release),   // 1
         op(&cli_not_built),       // 2 cli_stmt_free
-        op(&cli_not_built),       // 3 cli_commit
-        op(&cli_not_built),       // 4 cli_rollback
+        op(&cli_commit),          // 3
+        op(&cli_rollback),        // 4
         op(&cli_not_built),       // 5 cli_prepare
         op(&cli_not_built),       // 6 cli_syntax_check
         op(&cli_not_built),       // 7 cli_execute_interruptible
@@ -48,15 +63,15 @@ CliInterface g_interface = {
         op(&cli_not_built),       // 12 cli_fetch
         op(&cli_not_built),       // 13 cli_array_execute
         op(&cli_not_built),       // 14 cli_exec_immediate_interruptible
-        op(&cli_not_built),       // 15 cli_connect_guarded
-        op(&cli_not_built),       // 16 cli_disconnect
+        op(&cli_connect_guarded), // 15
+        op(&cli_disconnect),      // 16
         op(&cli_not_built),       // 17 cli_define_columns
         op(&cli_not_built),       // 18 cli_bind_columns
         op(&cli_not_built),       // 19 cli_param_count
-        op(&cli_not_built),       // 20 cli_env_create
+        op(&cli_env_create),      // 20
         op(&cli_hook_noop),       // 21
         op(&cli_ops_init),        // 22
-        op(&cli_not_built),       // 23 cli_trans_start
+        op(&cli_trans_start),     // 23
         op(&cli_not_built),       // 24 cli_free_descriptors
         op(&cli_not_built),       // 25 cli_datetime_parts
         op(&cli_not_built),       // 26 cli_interval_parts

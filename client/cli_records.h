@@ -268,3 +268,37 @@ constexpr uint32_t kCliColForUpdate = 0x80000;
 constexpr uint32_t kCliColNotBound = 0x100000;
 constexpr uint32_t kCliColDescriptorsAllocated = 0x200000;
 constexpr uint32_t kCliColCharSemantics = 0x400000;
+
+// ---------------------------------------------------------------------------
+// Parts of a fetched TIMESTAMP or INTERVAL descriptor, as the layer splits
+// them for the engine's row conversion.
+// ---------------------------------------------------------------------------
+struct CliDatetimeParts {
+    int16_t year;
+    uint8_t month;           // 1-12
+    uint8_t day;
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+    uint8_t unwritten;       // never written by the layer
+    uint32_t nanoseconds;    // fraction of a second
+};
+static_assert(offsetof(CliDatetimeParts, month) == 2);
+static_assert(offsetof(CliDatetimeParts, second) == 6);
+static_assert(offsetof(CliDatetimeParts, nanoseconds) == 8);
+static_assert(sizeof(CliDatetimeParts) == 12);
+
+// A year-to-month interval fills only years and months, a day-to-second
+// interval only the last five; the other fields keep what the caller put.
+struct CliIntervalParts {
+    int32_t years;
+    int32_t months;
+    int32_t days;
+    int32_t hours;
+    int32_t minutes;
+    int32_t seconds;
+    int32_t nanoseconds;
+};
+static_assert(offsetof(CliIntervalParts, days) == 8);
+static_assert(offsetof(CliIntervalParts, nanoseconds) == 24);
+static_assert(sizeof(CliIntervalParts) == 28);
