@@ -3,6 +3,7 @@
 #include "client/cli_error.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "common/host_calls.h"
@@ -47,6 +48,21 @@ int32_t cli_capture_slow(CliErrorBlock* block, sword status) {
     }
     // A failure whose Oracle number cannot be read must not come back as 0.
     if (code == 0) return kCliResultInvalidHandle;
+    return -code;
+}
+
+int32_t cli_report_error(CliErrorBlock* block, int32_t code, const char* format, ...) {
+    int prefix = snprintf(block->message, kCliMessageBytes, "ORA-%05d: ", code);
+    if (prefix > 0 && prefix < kCliMessageBytes) {
+        va_list values;
+        va_start(values, format);
+        vsnprintf(block->message + prefix, static_cast<size_t>(kCliMessageBytes - prefix), format, values);
+        va_end(values);
+    }
+    auto visible = static_cast<int32_t>(strnlen(block->message, kCliMessageBytes - 1));
+    // Counted as if the line end of Oracle's texts had been cut.
+    *block->message_length = visible + 1;
+    block->oracle_code = code;
     return -code;
 }
 

@@ -25,6 +25,22 @@ inline int32_t cli_capture(CliErrorBlock* block, sword status) {
     return cli_capture_slow(block, status);
 }
 
+// The capture rule for a failed creation of an environment or an error
+// handle: the message can then only be read from the environment, so the
+// block's error handle is set to it (which may itself be none) first.
+inline int32_t cli_capture_create_failure(CliErrorBlock* block, void* environment, sword status) {
+    if (status == OCI_SUCCESS) return 0;
+    block->error_handle = environment;
+    return cli_capture(block, status);
+}
+
+// A failure that the layer itself finds, reported as the capture rule
+// leaves an Oracle failure: "ORA-%05d: " and the formatted text in the
+// caller's buffer, the length one more than the visible text, the code in
+// the block; the result is -code. The last OCI status is not touched.
+int32_t cli_report_error(CliErrorBlock* block, int32_t code, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // CliOps index 21: the same rule as a routine of its own.
 int32_t cli_capture_error(CliErrorBlock* block, int32_t oci_status);
 

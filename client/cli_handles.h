@@ -3,6 +3,9 @@
 // the raw OCI status; the caller applies the capture rule.
 #pragma once
 
+#include <cstring>
+
+#include "client/cli_records.h"
 #include "platform/oci/oci.h"
 
 // A new handle of `type` under `parent` into *handle.
@@ -33,3 +36,23 @@ inline sword cli_attr_get(const void* target, ub4 target_type, void* value, ub4 
 // Calls whose failure the layer ignores still count as done when they end
 // with information.
 inline bool cli_oci_ok(sword status) { return status == OCI_SUCCESS || status == OCI_SUCCESS_WITH_INFO; }
+
+// The OCI handles a record holds, typed for the calls that take them.
+inline OCISvcCtx* cli_service_of(const CliConnection* conn) {
+    return static_cast<OCISvcCtx*>(conn->service_context);
+}
+inline OCIStmt* cli_statement_of(const CliStatement* stmt) { return static_cast<OCIStmt*>(stmt->statement); }
+inline OCIError* cli_error_of(const CliStatement* stmt) { return static_cast<OCIError*>(stmt->error.error_handle); }
+
+// Prepares a NUL-terminated SQL text in native syntax; nothing is executed.
+inline sword cli_stmt_prepare_text(OCIStmt* statement, OCIError* error, const char* sql) {
+    auto length = static_cast<ub4>(std::strlen(sql));
+    return OCIStmtPrepare(statement, error, reinterpret_cast<const OraText*>(sql), length, OCI_NTV_SYNTAX,
+                          OCI_DEFAULT);
+}
+
+// Executes a prepared statement from row 0 without snapshots.
+inline sword cli_stmt_execute(OCISvcCtx* service, OCIStmt* statement, OCIError* error, ub4 iterations,
+                              ub4 row_offset, ub4 mode) {
+    return OCIStmtExecute(service, statement, error, iterations, row_offset, nullptr, nullptr, mode);
+}

@@ -9,14 +9,24 @@
 namespace {
 
 // Hold the slots and entries whose operation is not built: they answer
-// "invalid handle". The interface's interruptible slots (7, 14) and the
-// direct entries beside them (7, 9) must never be one routine, so each
-// vector has its own placeholder.
+// "invalid handle". Each vector has its own placeholder, so that no slot and
+// entry that must differ can ever be one routine.
 int32_t cli_not_built() { return -1; }
 int32_t cli_op_not_built() { return -1; }
 
 Status cli_iface_release(void*, void* a2, void* a3, void* a4) {
     return host_interface_release(kCliInterfaceId, a2, a3, a4);
+}
+
+// The interface's execute and execute immediate run on the caller's thread
+// for now; they are routines of their own, apart from the direct entries of
+// CliOps.
+int32_t cli_execute_slot(CliConnection* conn, CliStatement* stmt, uint32_t iterations, uint32_t fourth,
+                         CliCallContext* ctx) {
+    return cli_execute(conn, stmt, iterations, fourth, ctx);
+}
+int32_t cli_exec_immediate_slot(CliConnection* conn, CliStatement* stmt, const char* sql, CliCallContext*) {
+    return cli_exec_immediate(conn, stmt, sql);
 }
 
 void cli_hook_noop() {}
@@ -37,11 +47,29 @@ Status cli_ops_init(CliOps* table) {
     table->ops[kCliOpEnvCreate] = op(&cli_env_create);
     table->ops[kCliOpConnect] = op(&cli_connect);
     table->ops[kCliOpDisconnect] = op(&cli_disconnect);
+    table->ops[kCliOpStmtAlloc] = op(&cli_stmt_alloc);
+    table->ops[kCliOpStmtFree] = op(&cli_stmt_free);
+    table->ops[kCliOpPrepare] = op(&cli_prepare);
+    table->ops[kCliOpDescribeQuery] = op(&cli_describe_query);
+    table->ops[kCliOpExecute] = op(&cli_execute);
+    table->ops[kCliOpArrayExecute] = op(&cli_array_execute);
+    table->ops[kCliOpExecImmediate] = op(&cli_exec_immediate);
+    table->ops[kCliOpParamCount] = op(&cli_param_count);
+    table->ops[kCliOpDescribeColumn] = op(&cli_describe_column);
+    table->ops[kCliOpDescribeColumns] = op(&cli_describe_columns);
+    table->ops[kCliOpDefineColumn] = op(&cli_define_column);
+    table->ops[kCliOpDefineColumns] = op(&cli_define_columns);
+    table->ops[kCliOpBindColumn] = op(&cli_bind_column);
+    table->ops[kCliOpBindColumns] = op(&cli_bind_columns);
+    table->ops[kCliOpFetch] = op(&cli_fetch);
     table->ops[kCliOpCommit] = op(&cli_commit);
     table->ops[kCliOpRollback] = op(&cli_rollback);
     table->ops[kCliOpTransStart] = op(&cli_trans_start);
     table->ops[kCliOpCaptureError] = op(&cli_capture_error);
     table->ops[kCliOpEmpty] = op(&cli_ops_empty);
+    table->ops[kCliOpDatetimeParts] = op(&cli_datetime_parts);
+    table->ops[kCliOpFreeDescriptors] = op(&cli_free_descriptors);
+    table->ops[kCliOpIntervalParts] = op(&cli_interval_parts);
     return 0;
 }
 
@@ -50,32 +78,32 @@ CliInterface g_interface = {
     {
         nullptr,                  // 0: none
         op(&cli_iface_release),   // 1
-        op(&cli_not_built),       // 2 cli_stmt_free
+        op(&cli_stmt_free),       // 2
         op(&cli_commit),          // 3
         op(&cli_rollback),        // 4
-        op(&cli_not_built),       // 5 cli_prepare
-        op(&cli_not_built),       // 6 cli_syntax_check
-        op(&cli_not_built),       // 7 cli_execute_interruptible
-        op(&cli_not_built),       // 8 cli_describe_query
-        op(&cli_not_built),       // 9 cli_stmt_alloc
-        op(&cli_not_built),       // 10 cli_describe_column
-        op(&cli_not_built),       // 11 cli_describe_columns
-        op(&cli_not_built),       // 12 cli_fetch
-        op(&cli_not_built),       // 13 cli_array_execute
-        op(&cli_not_built),       // 14 cli_exec_immediate_interruptible
+        op(&cli_prepare),         // 5
+        op(&cli_syntax_check),    // 6
+        op(&cli_execute_slot),    // 7 cli_execute_interruptible
+        op(&cli_describe_query),  // 8
+        op(&cli_stmt_alloc),      // 9
+        op(&cli_describe_column), // 10
+        op(&cli_describe_columns), // 11
+        op(&cli_fetch),           // 12
+        op(&cli_array_execute),   // 13
+        op(&cli_exec_immediate_slot), // 14 cli_exec_immediate_interruptible
         op(&cli_connect_guarded), // 15
         op(&cli_disconnect),      // 16
-        op(&cli_not_built),       // 17 cli_define_columns
-        op(&cli_not_built),       // 18 cli_bind_columns
-        op(&cli_not_built),       // 19 cli_param_count
+        op(&cli_define_columns),  // 17
+        op(&cli_bind_columns),    // 18
+        op(&cli_param_count),     // 19
         op(&cli_env_create),      // 20
         op(&cli_hook_noop),       // 21
         op(&cli_ops_init),        // 22
         op(&cli_trans_start),     // 23
-        op(&cli_not_built),       // 24 cli_free_descriptors
-        op(&cli_not_built),       // 25 cli_datetime_parts
-        op(&cli_not_built),       // 26 cli_interval_parts
-        op(&cli_not_built),       // 27 cli_interval_from_text
+        op(&cli_free_descriptors), // 24
+        op(&cli_datetime_parts),  // 25
+        op(&cli_interval_parts),  // 26
+        op(&cli_interval_from_text), // 27
         op(&cli_not_built),       // 28 cli_dirpath_prepare
         op(&cli_not_built),       // 29 cli_dirpath_load
         op(&cli_not_built),       // 30 cli_dirpath_finish

@@ -30,3 +30,54 @@ int32_t cli_rollback(CliConnection* conn, CliStatement* stmt);
 // Mode bits: kCliTransModeSerializable wins over kCliTransModeReadOnly;
 // neither gives a default start.
 int32_t cli_trans_start(CliConnection* conn, CliStatement* stmt, uint32_t mode);
+
+// Statements. Every operation below reports into the statement's block. The
+// trailing context of the long calls is not read.
+int32_t cli_stmt_alloc(CliConnection* conn, CliStatement* stmt);
+// Frees the statement handle and the error handle that exist; a handle whose
+// allocation failed is not freed, and each field is cleared once freed.
+int32_t cli_stmt_free(void* unused, CliStatement* stmt);
+int32_t cli_prepare(void* unused, CliStatement* stmt, const char* sql, CliCallContext* ctx);
+// Prepare and parse-only execute; a CREATE statement is only prepared.
+int32_t cli_syntax_check(CliConnection* conn, CliStatement* stmt, const char* sql, CliCallContext* ctx);
+// Prepare and describe-only execute of a query: no row is fetched.
+int32_t cli_describe_query(CliConnection* conn, CliStatement* stmt, const char* sql, CliCallContext* ctx);
+// Execute on the caller's thread; the engine passes 0 iterations for a query.
+int32_t cli_execute(CliConnection* conn, CliStatement* stmt, uint32_t iterations, uint32_t unused,
+                    CliCallContext* ctx);
+int32_t cli_param_count(void* unused, CliStatement* stmt, uint32_t* count);
+
+// Columns: describe into a CliColumn, define a select list and bind
+// variables over the row arrays of a CliColumnSet, release the per-row
+// descriptors.
+int32_t cli_describe_column(CliConnection* conn, CliStatement* stmt, uint32_t position, CliColumn* column);
+int32_t cli_describe_columns(CliConnection* conn, CliStatement* stmt, CliColumnSet* set);
+int32_t cli_define_column(CliConnection* conn, CliStatement* stmt, uint32_t position, CliColumn* column,
+                          uint32_t value_stride, uint32_t indicator_stride, uint32_t length_stride, uint32_t unused,
+                          uint32_t rows);
+int32_t cli_define_columns(CliConnection* conn, CliStatement* stmt, CliColumnSet* set, uint32_t unused,
+                           uint32_t rows);
+int32_t cli_bind_column(void* unused, CliStatement* stmt, uint32_t unused_position, CliColumn* column,
+                        uint32_t value_stride, uint32_t indicator_stride, uint32_t length_stride);
+int32_t cli_bind_columns(void* unused, CliStatement* stmt, CliColumnSet* set);
+// Frees the descriptors that the define allocated and marks them freed, so a
+// later define allocates new ones.
+int32_t cli_free_descriptors(CliStatement* stmt, CliColumnSet* set, uint32_t rows);
+
+// Array execute past failing rows up to the error limit (0: no limit).
+int32_t cli_array_execute(CliConnection* conn, CliStatement* stmt, uint32_t iterations, int32_t error_limit,
+                          int32_t* error_count, int32_t* rows_processed, CliCallContext* ctx);
+// One complete SQL text on a statement handle of its own; the statement
+// lends its error block and receives the row count and function code.
+int32_t cli_exec_immediate(CliConnection* conn, CliStatement* stmt, const char* sql);
+// The next rows of an executed query; *cumulative_rows counts every row
+// fetched since the execute. -1403 at the end, truncation is success.
+int32_t cli_fetch(void* unused, CliStatement* stmt, uint32_t rows, uint64_t* cumulative_rows, CliCallContext* ctx);
+
+// Fetched TIMESTAMP and INTERVAL descriptors split into parts. `descriptor`
+// is the address of the row's value slot, which holds the descriptor.
+int32_t cli_datetime_parts(CliStatement* stmt, void* const* descriptor, CliDatetimeParts* parts);
+int32_t cli_interval_parts(CliStatement* stmt, void* const* descriptor, CliIntervalParts* parts,
+                           uint32_t external_type);
+// Text to interval; the raw OCI status, nothing captured.
+int32_t cli_interval_from_text(CliStatement* stmt, void* const* descriptor, const char* text, int32_t length);

@@ -196,6 +196,38 @@ using CliTransStartFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, uin
 using CliCaptureErrorFn = int32_t (*)(CliErrorBlock* block, int32_t oci_status);
 using CliBreakFn = int32_t (*)(CliConnection* conn);
 using CliHookNoopFn = void (*)();
+using CliPrepareFn = int32_t (*)(void* unused, CliStatement* stmt, const char* sql, CliCallContext* ctx);
+using CliSyntaxCheckFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, const char* sql, CliCallContext* ctx);
+using CliDescribeQueryFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, const char* sql,
+                                       CliCallContext* ctx);
+using CliExecuteFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, uint32_t iterations, uint32_t unused,
+                                 CliCallContext* ctx);
+using CliParamCountFn = int32_t (*)(void* unused, CliStatement* stmt, uint32_t* count);
+using CliDescribeColumnFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, uint32_t position,
+                                        CliColumn* column);
+using CliDescribeColumnsFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, CliColumnSet* set);
+using CliDefineColumnFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, uint32_t position, CliColumn* column,
+                                      uint32_t value_stride, uint32_t indicator_stride, uint32_t length_stride,
+                                      uint32_t unused, uint32_t rows);
+using CliDefineColumnsFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, CliColumnSet* set, uint32_t unused,
+                                       uint32_t rows);
+using CliBindColumnFn = int32_t (*)(void* unused, CliStatement* stmt, uint32_t unused_position, CliColumn* column,
+                                    uint32_t value_stride, uint32_t indicator_stride, uint32_t length_stride);
+using CliBindColumnsFn = int32_t (*)(void* unused, CliStatement* stmt, CliColumnSet* set);
+using CliFreeDescriptorsFn = int32_t (*)(CliStatement* stmt, CliColumnSet* set, uint32_t rows);
+using CliArrayExecuteFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, uint32_t iterations,
+                                      int32_t error_limit, int32_t* error_count, int32_t* rows_processed,
+                                      CliCallContext* ctx);
+using CliExecImmediateFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, const char* sql);
+using CliExecImmediateSlotFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, const char* sql,
+                                           CliCallContext* ctx);
+using CliFetchFn = int32_t (*)(void* unused, CliStatement* stmt, uint32_t rows, uint64_t* cumulative_rows,
+                               CliCallContext* ctx);
+using CliDatetimePartsFn = int32_t (*)(CliStatement* stmt, void* const* descriptor, CliDatetimeParts* parts);
+using CliIntervalPartsFn = int32_t (*)(CliStatement* stmt, void* const* descriptor, CliIntervalParts* parts,
+                                       uint32_t external_type);
+using CliIntervalFromTextFn = int32_t (*)(CliStatement* stmt, void* const* descriptor, const char* text,
+                                          int32_t length);
 
 // Mode bits of cli_trans_start: serializable wins over read-only; neither
 // gives a default transaction.

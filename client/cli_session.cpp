@@ -38,14 +38,6 @@ struct LogonHandles {
     bool begun = false;
 };
 
-// The capture rule for a failed creation of an environment or an error
-// handle: the message can then only be read from the environment.
-int32_t capture_create_failure(CliErrorBlock* block, void* environment, sword status) {
-    if (status == OCI_SUCCESS) return 0;
-    block->error_handle = environment;
-    return cli_capture(block, status);
-}
-
 sword end_session(void* service_context, OCIError* error, void* session) {
     return OCISessionEnd(static_cast<OCISvcCtx*>(service_context), error, static_cast<OCISession*>(session),
                          OCI_DEFAULT);
@@ -204,7 +196,7 @@ int32_t cli_env_create(CliConnection* conn) {
     OCIEnv* env = nullptr;
     sword status = OCIEnvCreate(&env, kEnvMode, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
     conn->environment = env;
-    int32_t r = capture_create_failure(block, conn->environment, status);
+    int32_t r = cli_capture_create_failure(block, conn->environment, status);
     if (r != 0) return r;
     if (strnlen(conn->client_charset, kCliClientCharsetBytes) == 0) return 0;
 
@@ -219,7 +211,7 @@ int32_t cli_env_create(CliConnection* conn) {
     env = nullptr;
     status = OCIEnvNlsCreate(&env, kEnvNlsMode, nullptr, nullptr, nullptr, nullptr, 0, nullptr, id, id);
     conn->environment = env;
-    return capture_create_failure(block, conn->environment, status);
+    return cli_capture_create_failure(block, conn->environment, status);
 }
 
 // Logs on through the record's environment and records what the logon tells
@@ -229,7 +221,7 @@ int32_t cli_connect(CliConnection* conn, const char* user, int32_t user_length, 
                     int32_t password_length, const char* path, int32_t path_length, CliCallContext*) {
     CliErrorBlock* block = &conn->error;
     sword status = cli_handle_alloc(conn->environment, &block->error_handle, OCI_HTYPE_ERROR);
-    int32_t r = capture_create_failure(block, conn->environment, status);
+    int32_t r = cli_capture_create_failure(block, conn->environment, status);
     if (r != 0) return r;
     auto* error = static_cast<OCIError*>(block->error_handle);
 

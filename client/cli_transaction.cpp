@@ -1,15 +1,13 @@
 // Commit, rollback and transaction start on a connection's service context.
 // The statement passed with them only lends its error handle and block.
 #include "client/cli_error.h"
+#include "client/cli_handles.h"
 #include "client/cli_operations.h"
 
 namespace {
 
 // No wait for a transaction that another session holds.
 constexpr uword kTransStartNoTimeout = 0;
-
-OCISvcCtx* service_of(const CliConnection* conn) { return static_cast<OCISvcCtx*>(conn->service_context); }
-OCIError* error_of(const CliStatement* stmt) { return static_cast<OCIError*>(stmt->error.error_handle); }
 
 // OCI's start flags for the engine's mode bits; other bits do not count.
 ub4 trans_flags(uint32_t mode) {
@@ -21,14 +19,14 @@ ub4 trans_flags(uint32_t mode) {
 }  // namespace
 
 int32_t cli_commit(CliConnection* conn, CliStatement* stmt) {
-    return cli_capture(&stmt->error, OCITransCommit(service_of(conn), error_of(stmt), OCI_DEFAULT));
+    return cli_capture(&stmt->error, OCITransCommit(cli_service_of(conn), cli_error_of(stmt), OCI_DEFAULT));
 }
 
 int32_t cli_rollback(CliConnection* conn, CliStatement* stmt) {
-    return cli_capture(&stmt->error, OCITransRollback(service_of(conn), error_of(stmt), OCI_DEFAULT));
+    return cli_capture(&stmt->error, OCITransRollback(cli_service_of(conn), cli_error_of(stmt), OCI_DEFAULT));
 }
 
 int32_t cli_trans_start(CliConnection* conn, CliStatement* stmt, uint32_t mode) {
-    return cli_capture(&stmt->error,
-                       OCITransStart(service_of(conn), error_of(stmt), kTransStartNoTimeout, trans_flags(mode)));
+    sword status = OCITransStart(cli_service_of(conn), cli_error_of(stmt), kTransStartNoTimeout, trans_flags(mode));
+    return cli_capture(&stmt->error, status);
 }

@@ -57,3 +57,7 @@ constexpr Status kStatusNoClientVersion = status_from_bits(0x80025C4Au);     // 
 
 // Codes of message set 578, shared with ZELGATE.
 constexpr Status kStatusKeywordTranscode = status_from_bits(0x80121008u);    // 578/8
+
+// Date and time values (message set 75).
+constexpr Status kStatusBadDateClass = status_from_bits(0x80025810u);        // 75/16
+constexpr Status kStatusFractionBeyondNine = status_from_bits(0x80025859u);  // 75/89

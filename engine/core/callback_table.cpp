@@ -2,8 +2,22 @@
 // holds callback_not_handled, which answers "not handled".
 #include "engine/core/callback_table.h"
 
+#include "engine/core/connection_callbacks.h"
 #include "engine/core/engine_entry.h"
 #include "engine/core/engine_init.h"
+#include "engine/core/dataset_options.h"
+#include "engine/core/default_formats.h"
+#include "engine/core/describe.h"
+#include "engine/core/libname_options.h"
+#include "engine/core/option_copy.h"
+#include "engine/core/small_callbacks.h"
+#include "engine/read/prepare.h"
+#include "engine/read/read_buffers.h"
+#include "engine/read/fetch.h"
+#include "engine/read/select_execute.h"
+#include "engine/read/select_text.h"
+#include "engine/read/table_open.h"
+#include "engine/read/table_reference.h"
 
 namespace {
 
@@ -22,20 +36,20 @@ const EngineCallback kCallbacks[] = {
     // initialisation
     {kSlotOrinit, cb(&orinit)},
     // option tables
-    {kSlotOptcopyOpsInit, kNotBuilt},
-    {kSlotOrdspar, kNotBuilt},
-    {kSlotDatasetOptionDefaults, kNotBuilt},
-    {kSlotParseLibnameOptions, kNotBuilt},
-    {kSlotLibnameOptionDefaults, kNotBuilt},
+    {kSlotOptcopyOpsInit, cb(&optcopy_ops_init)},
+    {kSlotOrdspar, cb(&ordspar)},
+    {kSlotDatasetOptionDefaults, cb(&dataset_option_defaults)},
+    {kSlotParseLibnameOptions, cb(&parse_libname_options)},
+    {kSlotLibnameOptionDefaults, cb(&libname_option_defaults)},
     // connections
-    {kSlotOrcon, kNotBuilt},
-    {kSlotYoeinfs, kNotBuilt},
-    {kSlotYoeinfr, kNotBuilt},
+    {kSlotOrcon, cb(&orcon)},
+    {kSlotYoeinfs, cb(&yoeinfs)},
+    {kSlotYoeinfr, cb(&yoeinfr)},
     {kSlotOrterm, cb(&orterm)},
-    {kSlotOrdcon, kNotBuilt},
-    {kSlotGetConnectionPath, kNotBuilt},
-    {kSlotOrgtlin, kNotBuilt},
-    {kSlotConnectionMatches, kNotBuilt},
+    {kSlotOrdcon, cb(&ordcon)},
+    {kSlotGetConnectionPath, cb(&get_connection_path)},
+    {kSlotOrgtlin, cb(&orgtlin)},
+    {kSlotConnectionMatches, cb(&connection_matches)},
     // V6 descriptor records
     {kSlotOrv6vw, kNotBuilt},
     {kSlotAcdataFormatName, kNotBuilt},
@@ -44,46 +58,46 @@ const EngineCallback kCallbacks[] = {
     {kSlotOrv6fmt, kNotBuilt},
     {kSlotAcdataColumnName, kNotBuilt},
     // describe
-    {kSlotOrdesc, kNotBuilt},
-    {kSlotOrcolnm, kNotBuilt},
-    {kSlotOrdesci, kNotBuilt},
-    {kSlotOrdesct, kNotBuilt},
+    {kSlotOrdesc, cb(&ordesc)},
+    {kSlotOrcolnm, cb(&orcolnm)},
+    {kSlotOrdesci, cb(&ordesci)},
+    {kSlotOrdesct, cb(&ordesct)},
     {kSlotNoop573, cb(&noop_callback)},
     {kSlotNoop579, cb(&noop_callback)},
     {kSlotNoop597, cb(&noop_callback)},
-    {kSlotOrnvar, kNotBuilt},
-    {kSlotOrdesca, kNotBuilt},
-    {kSlotOrcolnm2, kNotBuilt},
-    {kSlotOrclnam, kNotBuilt},
-    {kSlotOrdtfmt, kNotBuilt},
+    {kSlotOrnvar, cb(&ornvar)},
+    {kSlotOrdesca, cb(&ordesca)},
+    {kSlotOrcolnm2, cb(&orcolnm)},
+    {kSlotOrclnam, cb(&orclnam)},
+    {kSlotOrdtfmt, cb(&ordtfmt)},
     // small call-backs
-    {kSlotOrissel, kNotBuilt},
-    {kSlotOrptcon, kNotBuilt},
-    {kSlotOrqnobs, kNotBuilt},
-    {kSlotOrnobs, kNotBuilt},
+    {kSlotOrissel, cb(&orissel)},
+    {kSlotOrptcon, cb(&orptcon)},
+    {kSlotOrqnobs, cb(&orqnobs)},
+    {kSlotOrnobs, cb(&ornobs)},
     // open, prepare, buffers, execute, fetch
-    {kSlotOropen, kNotBuilt},
-    {kSlotOrclose, kNotBuilt},
-    {kSlotOrropen, kNotBuilt},
-    {kSlotOrprep, kNotBuilt},
-    {kSlotOrsytxck, kNotBuilt},
-    {kSlotOrgbfi, kNotBuilt},
-    {kSlotOrgbft, kNotBuilt},
-    {kSlotSelectExecute, kNotBuilt},
-    {kSlotFetchNextRow, kNotBuilt},
-    {kSlotEndRead, kNotBuilt},
+    {kSlotOropen, cb(&oropen)},
+    {kSlotOrclose, cb(&orclose)},
+    {kSlotOrropen, cb(&orropen)},
+    {kSlotOrprep, cb(&orprep)},
+    {kSlotOrsytxck, cb(&orsytxck)},
+    {kSlotOrgbfi, cb(&orgbfi)},
+    {kSlotOrgbft, cb(&orgbft)},
+    {kSlotSelectExecute, cb(&select_execute)},
+    {kSlotFetchNextRow, cb(&fetch_next_row)},
+    {kSlotEndRead, cb(&end_read)},
     // keys and indexes
     {kSlotOrdxset, kNotBuilt},
     {kSlotOrqidx, kNotBuilt},
     {kSlotOrfmidx, kNotBuilt},
     // SELECT text
-    {kSlotAppendTableReference, kNotBuilt},
-    {kSlotOrqall, kNotBuilt},
-    {kSlotOrqsub, kNotBuilt},
-    {kSlotOrqany, kNotBuilt},
-    {kSlotOrqacol, kNotBuilt},
-    {kSlotOrqacls, kNotBuilt},
-    {kSlotOrqsub2, kNotBuilt},
+    {kSlotAppendTableReference, cb(&append_table_reference)},
+    {kSlotOrqall, cb(&orqall)},
+    {kSlotOrqsub, cb(&orqsub)},
+    {kSlotOrqany, cb(&orqany)},
+    {kSlotOrqacol, cb(&orqacol)},
+    {kSlotOrqacls, cb(&orqacls)},
+    {kSlotOrqsub2, cb(&orqsub2)},
     {kSlotOrqmem, kNotBuilt},
     // constants and columns in generated SQL
     {kSlotOrcvdat, kNotBuilt},

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "client/cli_records.h"
 #include "common/host_kernel.h"
 #include "engine/core/engine_vector.h"
 #include "engine/core/option_records.h"
@@ -189,11 +190,14 @@ struct BindItem {
     int32_t date_class;          // kDateClass*
     int32_t format_kind;         // 4: the format fixes NUMBER precision and scale
     uint32_t second_flags;       // kBindSecond*
-    uint8_t reserved2[128];
+    int32_t varying_offset;      // kind 6: the value's place in the area of varying values
+    int32_t varying_width;       // kind 6: its bytes there (the CliColumn buffer width)
+    uint8_t reserved2[120];
 };
 static_assert(sizeof(BindItem) == 256);
 static_assert(offsetof(BindItem, dbms_type) == 96);
 static_assert(offsetof(BindItem, conversion_flag) == 112);
+static_assert(offsetof(BindItem, varying_offset) == 128);
 
 constexpr uint32_t kBindNotNull = 0x1;
 constexpr uint32_t kBindRawBytes = 0x800;
@@ -221,3 +225,78 @@ struct ColumnList {
     int32_t matched_count;
     int32_t changed_count;
 };
+
+// ZELGATE's request record as call-backs receive it: it leads to the open
+// table (NULL for a library request) and to the library's record.
+struct GateRequest {
+    TableHandle* table;
+    LibraryRecord* library;
+};
+
+// The engine's record of one open library's connection, allocated
+// zero-filled from the engine pool; the DBMS forms of the copied options'
+// texts follow the fixed part, one after another.
+struct ConnectionRecord {
+    OptionText* path;              // the copies point into texts[]
+    OptionText* user;
+    OptionText* password;
+    OptionText* sql_functions;
+    OptionText* client_encoding;   // NULL when the library has no client-encoding option
+    CliConnection client;
+    HostLock lock;                 // zero until the host's slow lock path sets it up
+    uint32_t flags;                // kConnection*
+    uint32_t reserved0;
+    OptionText texts[5];           // kConnectionText*
+};
+static_assert(offsetof(ConnectionRecord, client) == 40);
+static_assert(offsetof(ConnectionRecord, lock) == 752);
+static_assert(offsetof(ConnectionRecord, flags) == 768);
+static_assert(offsetof(ConnectionRecord, texts) == 776);
+static_assert(sizeof(ConnectionRecord) == 896);
+
+constexpr uint32_t kConnectionOracle8 = 0x1;
+constexpr uint32_t kConnectionClientFixedWidth = 0x2;
+constexpr uint32_t kConnectionNoInterrupt = 0x4;
+constexpr uint32_t kConnectionBinaryDouble = 0x8;
+
+constexpr int kConnectionTextUser = 0;
+constexpr int kConnectionTextPassword = 1;
+constexpr int kConnectionTextPath = 2;
+constexpr int kConnectionTextSqlFunctions = 3;
+constexpr int kConnectionTextClientEncoding = 4;
+
+// ZELGATE's request to write a series of sub-queries joined by UNION ALL.
+struct GateSubqueryRequest {
+    int32_t count;
+    int32_t reserved0;
+};
+
+// ZELGATE's request of a pass-through CONNECT as orptcon sees it: a flag
+// word whose bit 0x1 tells ZELGATE that PRESERVE_COMMENTS is in force.
+struct PassThroughConnectRequest {
+    uint32_t flags;
+    uint32_t reserved0;
+};
+constexpr uint32_t kPassThroughPreserveComments = 0x1;
+
+// ZELGATE's request of a keyed read, handed to the SELECT execute: the SQL
+// buffer of its WHERE clause, the count of key values waiting to be bound
+// (non-zero when a new key value came), the key value (the key columns'
+// values side by side) and the key list.
+struct GateKeyItem {
+    GateKeyItem* next;
+    BindItem* item;
+};
+struct GateKeyRequest {
+    SqlTextBuffer* sql;
+    int16_t new_key_values;
+    int16_t reserved0;
+    int32_t reserved1;
+    void* key_value;
+    int32_t key_count;
+    int32_t reserved2;
+    GateKeyItem* keys;
+};
+static_assert(offsetof(GateKeyRequest, new_key_values) == 8);
+static_assert(offsetof(GateKeyRequest, key_value) == 16);
+static_assert(offsetof(GateKeyRequest, keys) == 32);

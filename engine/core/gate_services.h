@@ -148,3 +148,11 @@ using GateOptionsTextFn = Status (*)(EngineHandle engine, OptionSet* options, in
 
 constexpr int32_t kGateSectionLogon = 64;
 constexpr int32_t kGateWorkDirectoryBytes = 2282;
+
+// What gate_analyse_sql_text found in a text, outside quotes.
+struct SqlTextSummary {
+    int32_t has_order_by;
+    int32_t has_group_by;
+};
+static_assert(sizeof(SqlTextSummary) == 8);
+using GateAnalyseSqlTextFn = Status (*)(const char* text, int32_t length, SqlTextSummary* summary);

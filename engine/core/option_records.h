@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/host_kernel.h"
+#include "engine/core/engine_vector.h"
 
 struct ConnectRequest;
 
@@ -66,13 +67,23 @@ constexpr uint32_t kParserFlagDoubleQuoted = 0x10;
 constexpr uint32_t kParserFlagSingleQuoted = 0x20;
 constexpr uint32_t kParserQuotingBits = 0x30;
 
+struct OptionCopier;
+
 struct OptionSet {
     OptionEntry* engine_table;  // built by the engine on first use
     OptionEntry* common_table;  // ZELGATE's
     HostPool* pool;
     int32_t engine_count;       // 30 (library) or 49 (data set)
     int32_t common_count;       // 43 (library) or 35 (data set); ZELGATE's
+    // ZELGATE's own fields; a back end leaves them zero.
+    int32_t level;              // kOptionLevel*; 0 lets the parser tell by the engine's entry count
+    uint32_t flags;             // ZELGATE's flag word
+    OptionCopier* copier;       // ZELGATE's copy service for this set's tables, set with the common table
 };
+static_assert(sizeof(OptionSet) == 48, "back ends allocate the OptionSet as 48 zeroed bytes");
+static_assert(offsetof(OptionSet, engine_count) == 24);
+constexpr int32_t kOptionLevelLibrary = 1;
+constexpr int32_t kOptionLevelDataset = 2;
 
 // One run of ZELGATE's option parser.
 struct OptionParseRequest {
@@ -90,7 +101,13 @@ struct OptionParseRequest {
     const char* text;
     int32_t text_length;
     int32_t reserved3;
+    EngineHandle engine;         // gives the DBMS encoding of the values
 };
+static_assert(offsetof(OptionParseRequest, table) == 16);
+static_assert(offsetof(OptionParseRequest, context) == 24);
+static_assert(offsetof(OptionParseRequest, counter) == 32);
+static_assert(offsetof(OptionParseRequest, result) == 40);
+constexpr int32_t kOptionResultNone = -1;
 constexpr int32_t kOptionContextPassThroughConnect = 1;
 
 // Option-copy records of ZELGATE.
@@ -104,6 +121,7 @@ struct OptionTableCopy {
     void* entries;
     void* release;  // the caller keeps the copied block's address here
 };
+static_assert(sizeof(OptionTableCopy) == 24);
 using OptionCopyFn = Status (*)(OptionCopier* copier, void* request, HostPool* pool, OptionTableCopy** pair);
 using OptionCopyFreeFn = Status (*)(void* first, void* second, HostPool* pool, OptionTableCopy** pair);
 struct OptionCopyOps {
@@ -113,3 +131,7 @@ struct OptionCopyOps {
     OptionCopyFreeFn free_libname;
 };
 constexpr size_t kOptionCopiedEntryBytes = 3648;
+constexpr int32_t kLibnameOptionCount = 30;
+constexpr int32_t kDatasetOptionCount = 49;
+constexpr int32_t kCommonLibnameOptionCount = 43;
+constexpr int32_t kCommonDatasetOptionCount = 35;

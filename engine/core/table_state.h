@@ -46,3 +46,34 @@ constexpr uint32_t kTableDirectPath = 0x200000;
 
 inline TableState* table_state(const TableHandle* t) { return t->state; }
 inline EngineHandle table_engine(const TableHandle* t) { return t->request->engine; }
+
+// The partitions of a threaded read and its key columns, kept with the
+// TableState once planned. Each table reference written while partitions are
+// listed names the next one.
+constexpr int kPartitionNameBytes = 256;
+struct PartitionName {
+    char name[kPartitionNameBytes];  // not NUL-terminated
+    int32_t length;
+};
+static_assert(sizeof(PartitionName) == 260);
+
+struct PartitionKeyColumn {
+    int32_t position;                // in the column list, from 0
+    int32_t reserved0;
+    BindItem* item;
+    uint32_t flags;                  // kPartitionKey*
+    uint32_t reserved1;
+};
+constexpr uint32_t kPartitionKeyIntegerNumber = 0x1;
+
+struct PartitionList {
+    int32_t count;
+    int32_t reserved0;
+    PartitionName* names;            // count entries
+    int32_t next;                    // the name the table reference appends next
+    int32_t key_count;
+    PartitionKeyColumn* keys;        // key_count entries
+};
+static_assert(offsetof(PartitionList, names) == 8);
+static_assert(offsetof(PartitionList, next) == 16);
+static_assert(offsetof(PartitionList, keys) == 24);

@@ -145,6 +145,11 @@ constexpr CatalogEntry kCatalog[] = {
     {578, 152, "A name or version text could not be converted."},
     {578, 169, "No transcoder is available (%s %s)."},
     {578, 170, "ORACLE prepare error: %s SQL statement: %s"},
+    {578, 180, "Option %s is not known here."},
+    {578, 181, "Option %s needs a value."},
+    {578, 182, "The value of option %s is not valid."},
+    {578, 183, "The value of option %s is not closed by its quote or parenthesis."},
+    {578, 184, "There is no option set for option %s."},
 
     // Set 2040: platform threads.
     {2040, 2, "The exception handler could not be registered."},
@@ -176,6 +181,9 @@ const char* host_catalog_text(uint32_t set, uint32_t number) {
                                                      return e.set < key.first ||
                                                             (e.set == key.first && e.number < key.second);
                                                  });
-    if (found == end || found->set != set || found->number != number) return nullptr;
-    return found->text;
+    if (found != end && found->set == set && found->number == number) return found->text;
+    // Option tables carry message numbers of their own from 1000 on; each
+    // refusal names the option as its one insert.
+    if ((set == 75 || set == 578) && number >= 1000 && number < 1200) return "The value of option %s is not accepted.";
+    return nullptr;
 }

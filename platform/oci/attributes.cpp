@@ -140,6 +140,104 @@ sword set_password(HandleHeader* target, OCIError*, const AttrValue& in) {
     return OCI_SUCCESS;
 }
 
+// ---- Statement ---------------------------------------------------------------
+
+OCIStmt* stmt(HandleHeader* target) { return static_cast<OCIStmt*>(target); }
+
+// The test knob ZELOCI_ROW_COUNT_BASE lifts the counts of queries, so that
+// a count above 2^32 can be seen without fetching that many rows.
+uint64_t statement_count(HandleHeader* target) {
+    OCIStmt* s = stmt(target);
+    if (!s->is_query) return s->row_count;
+    return s->rows_fetched + s->env->knobs.row_count_base;
+}
+
+sword get_row_count(HandleHeader* target, OCIError*, AttrValue* out) {
+    out->number = statement_count(target) & 0xFFFFFFFFu;
+    return OCI_SUCCESS;
+}
+sword get_ub8_row_count(HandleHeader* target, OCIError*, AttrValue* out) {
+    out->number = statement_count(target);
+    return OCI_SUCCESS;
+}
+sword get_param_count(HandleHeader* target, OCIError*, AttrValue* out) {
+    out->number = stmt(target)->select_list.size();
+    return OCI_SUCCESS;
+}
+sword get_stmt_type(HandleHeader* target, OCIError*, AttrValue* out) {
+    out->number = stmt(target)->stmt_type;
+    return OCI_SUCCESS;
+}
+sword get_sqlfncode(HandleHeader* target, OCIError*, AttrValue* out) {
+    out->number = stmt(target)->fncode;
+    return OCI_SUCCESS;
+}
+
+// ---- Parameter descriptors ------------------------------------------------------
+
+const ParamInfo& param(HandleHeader* target) { return static_cast<OCIParam*>(target)->info; }
+
+uint64_t signed_bits(int64_t value) { return static_cast<uint64_t>(value); }
+
+sword get_param_data_type(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = param(t).data_type;
+    return OCI_SUCCESS;
+}
+sword get_param_data_size(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = param(t).data_size;
+    return OCI_SUCCESS;
+}
+// The name pointer stays valid until the descriptor is freed.
+sword get_param_name(HandleHeader* t, OCIError*, AttrValue* out) {
+    const std::string& name = param(t).name;
+    out->pointer = name.c_str();
+    out->length = static_cast<ub4>(name.size());
+    return OCI_SUCCESS;
+}
+sword get_param_precision(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = signed_bits(param(t).precision);
+    return OCI_SUCCESS;
+}
+sword get_param_scale(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = signed_bits(param(t).scale);
+    return OCI_SUCCESS;
+}
+sword get_param_is_null(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = param(t).is_null;
+    return OCI_SUCCESS;
+}
+sword get_param_charset_form(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = param(t).charset_form;
+    return OCI_SUCCESS;
+}
+sword get_param_char_used(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = param(t).char_used;
+    return OCI_SUCCESS;
+}
+sword get_param_char_size(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = param(t).char_size;
+    return OCI_SUCCESS;
+}
+
+// ---- Binds and defines --------------------------------------------------------------
+
+sword set_define_form(HandleHeader* t, OCIError*, const AttrValue& in) {
+    static_cast<OCIDefine*>(t)->arrays.charset_form = static_cast<ub1>(in.number);
+    return OCI_SUCCESS;
+}
+sword get_define_form(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = static_cast<OCIDefine*>(t)->arrays.charset_form;
+    return OCI_SUCCESS;
+}
+sword set_bind_form(HandleHeader* t, OCIError*, const AttrValue& in) {
+    static_cast<OCIBind*>(t)->arrays.charset_form = static_cast<ub1>(in.number);
+    return OCI_SUCCESS;
+}
+sword get_bind_form(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = static_cast<OCIBind*>(t)->arrays.charset_form;
+    return OCI_SUCCESS;
+}
+
 // ---- The rules -------------------------------------------------------------
 
 const AttrRule kRules[] = {
@@ -156,6 +254,22 @@ const AttrRule kRules[] = {
     {OCI_HTYPE_SESSION, OCI_ATTR_PASSWORD, AttrWidth::kText, nullptr, set_password},
     {OCI_HTYPE_SESSION, ZELOCI_ATTR_ROUND_TRIPS, AttrWidth::kUb8, get_round_trips, nullptr},
     {OCI_HTYPE_SESSION, ZELOCI_ATTR_SESSION_NUMBER, AttrWidth::kUb4, get_session_number, nullptr},
+    {OCI_HTYPE_STMT, OCI_ATTR_ROW_COUNT, AttrWidth::kUb4, get_row_count, nullptr},
+    {OCI_HTYPE_STMT, OCI_ATTR_UB8_ROW_COUNT, AttrWidth::kUb8, get_ub8_row_count, nullptr},
+    {OCI_HTYPE_STMT, OCI_ATTR_PARAM_COUNT, AttrWidth::kUb4, get_param_count, nullptr},
+    {OCI_HTYPE_STMT, OCI_ATTR_STMT_TYPE, AttrWidth::kUb2, get_stmt_type, nullptr},
+    {OCI_HTYPE_STMT, OCI_ATTR_SQLFNCODE, AttrWidth::kUb2, get_sqlfncode, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_DATA_TYPE, AttrWidth::kUb2, get_param_data_type, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_DATA_SIZE, AttrWidth::kUb2, get_param_data_size, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_NAME, AttrWidth::kText, get_param_name, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_PRECISION, AttrWidth::kUb2, get_param_precision, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_SCALE, AttrWidth::kUb1, get_param_scale, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_IS_NULL, AttrWidth::kUb1, get_param_is_null, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_CHARSET_FORM, AttrWidth::kUb1, get_param_charset_form, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_CHAR_USED, AttrWidth::kUb1, get_param_char_used, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_CHAR_SIZE, AttrWidth::kUb2, get_param_char_size, nullptr},
+    {OCI_HTYPE_DEFINE, OCI_ATTR_CHARSET_FORM, AttrWidth::kUb1, get_define_form, set_define_form},
+    {OCI_HTYPE_BIND, OCI_ATTR_CHARSET_FORM, AttrWidth::kUb1, get_bind_form, set_bind_form},
 };
 
 const AttrRule* find_rule(ub4 handle_type, ub4 attr) {

@@ -36,7 +36,7 @@ int waited_ms(int count) {
 
 int session_busy_wait(void* session, int count) {
     OCISession* owner = static_cast<OCISession*>(session);
-    if (owner->break_requested || waited_ms(count) >= kBusyTimeoutMs) return 0;
+    if (owner->break_requested || owner->lock_nowait || waited_ms(count) >= kBusyTimeoutMs) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(count < kShortWaits ? kShortWaitMs : kLongWaitMs));
     return 1;
 }

@@ -8,6 +8,7 @@ namespace zeloci {
 namespace {
 
 constexpr uint32_t kMaxRoundTripUs = 10000000;
+constexpr uint64_t kMaxRowCountBase = 1000000000000000000ULL;
 
 std::string env_text(const char* name) {
     const char* value = std::getenv(name);
@@ -48,12 +49,14 @@ void parse_fail_at(const std::string& text, Knobs* knobs) {
 
 Knobs knobs_read() {
     Knobs knobs{env_text("ZELOCI_ALIASES"), env_text("ZELOCI_JOURNAL"), 0, 0, kDefaultInjectedError,
-                kDefaultRelease};
+                kDefaultRelease, 0};
     uint64_t us = 0;
     if (parse_unsigned(env_text("ZELOCI_ROUNDTRIP_US"), kMaxRoundTripUs, &us)) {
         knobs.round_trip_us = static_cast<uint32_t>(us);
     }
     parse_fail_at(env_text("ZELOCI_FAIL_AT"), &knobs);
+    uint64_t base = 0;
+    if (parse_unsigned(env_text("ZELOCI_ROW_COUNT_BASE"), kMaxRowCountBase, &base)) knobs.row_count_base = base;
     ReleaseNumbers release;
     if (parse_release(env_text("ZELOCI_SERVER_RELEASE"), &release)) knobs.server_release = release;
     return knobs;

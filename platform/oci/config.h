@@ -19,6 +19,7 @@ struct Knobs {
     uint64_t fail_at;              // ZELOCI_FAIL_AT: 1-based server call to fail; 0: none
     int32_t fail_code;             // its Oracle error
     ReleaseNumbers server_release; // ZELOCI_SERVER_RELEASE, for databases that set none
+    uint64_t row_count_base;       // ZELOCI_ROW_COUNT_BASE: added to the fetch counts of queries
 };
 
 Knobs knobs_read();

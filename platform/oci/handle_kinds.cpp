@@ -20,12 +20,13 @@ void destroy(HandleHeader* handle) {
 
 void teardown_server(HandleHeader* handle) { server_detach_locked(static_cast<OCIServer*>(handle)); }
 void teardown_session(HandleHeader* handle) { session_end_locked(static_cast<OCISession*>(handle)); }
+void teardown_statement(HandleHeader* handle) { statement_close_cursor_locked(static_cast<OCIStmt*>(handle)); }
 
 const HandleKind kKinds[] = {
     {OCI_HTYPE_ENV, false, kMadeByLibrary, create<OCIEnv>, nullptr, destroy<OCIEnv>},
     {OCI_HTYPE_ERROR, false, OCI_HTYPE_ENV, create<OCIError>, nullptr, destroy<OCIError>},
     {OCI_HTYPE_SVCCTX, false, OCI_HTYPE_ENV, create<OCISvcCtx>, nullptr, destroy<OCISvcCtx>},
-    {OCI_HTYPE_STMT, false, OCI_HTYPE_ENV, create<OCIStmt>, nullptr, destroy<OCIStmt>},
+    {OCI_HTYPE_STMT, false, OCI_HTYPE_ENV, create<OCIStmt>, teardown_statement, destroy<OCIStmt>},
     {OCI_HTYPE_BIND, false, kMadeByLibrary, create<OCIBind>, nullptr, destroy<OCIBind>},
     {OCI_HTYPE_DEFINE, false, kMadeByLibrary, create<OCIDefine>, nullptr, destroy<OCIDefine>},
     {OCI_HTYPE_SERVER, false, OCI_HTYPE_ENV, create<OCIServer>, teardown_server, destroy<OCIServer>},

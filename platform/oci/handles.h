@@ -75,6 +75,30 @@ struct TransactionState {
     bool dml_pending = false;          // changes since the last commit or rollback
 };
 
+// Where a bind or define finds row r of its arrays: value at
+// value + r * value_skip, indicator (sb2) at indicator + r * indicator_skip,
+// length (ub2) at length + r * length_skip.
+struct RowArrays {
+    void* value = nullptr;
+    sb4 value_size = 0;
+    ub2 type = 0;             // external type
+    void* indicator = nullptr;
+    ub2* length = nullptr;
+    ub2* rcode = nullptr;
+    ub4 value_skip = 0;
+    ub4 indicator_skip = 0;
+    ub4 length_skip = 0;
+    ub4 rcode_skip = 0;
+    ub1 charset_form = 1;
+};
+
+// A lock a session holds on a table until its transaction ends.
+struct HeldTableLock {
+    std::string database;
+    int64_t object_id = 0;
+    bool exclusive = false;
+};
+
 }  // namespace zeloci
 
 struct OCIEnv : zeloci::HandleHeader {
@@ -120,7 +144,13 @@ struct OCISession : zeloci::HandleHeader {
     std::string schema;
     bool external = false;
     sqlite3* db = nullptr;
+    std::vector<std::string> attached_schemas;  // the other schemas, attached under their names
     zeloci::TransactionState txn;
+    std::vector<OCIStmt*> open_cursors;         // statements with a cursor on db; under the registry lock
+    std::vector<zeloci::HeldTableLock> table_locks;
+    std::vector<int> lock_files;                // open lock files, one per schema locked, by table_locks order
+    std::vector<std::string> lock_file_databases;
+    bool lock_nowait = false;                   // the running call gives up on the first busy lock
     // Break handling: a call that OCIBreak may interrupt runs with call_active.
     std::mutex call_mutex;
     bool call_active = false;
@@ -129,14 +159,42 @@ struct OCISession : zeloci::HandleHeader {
 
 struct OCITrans : zeloci::HandleHeader {};
 
+struct OCIBind;
+struct OCIDefine;
+
 struct OCIStmt : zeloci::HandleHeader {
-    std::string text;
+    std::string text;             // as prepared, in the database's character set
     ub2 stmt_type = 0;
+    bool prepared = false;
     std::vector<zeloci::ParamInfo> select_list;
+    std::vector<std::string> placeholders;   // the text's bind names
+    std::vector<OCIBind*> binds;             // children of this statement
+    std::vector<OCIDefine*> defines;         // by position - 1; null where none
+    // The open cursor of the last execute of a query (its rows come
+    // through OCIStmtFetch2), on the session that executed it.
+    OCISession* session = nullptr;           // under the registry lock
+    sqlite3_stmt* cursor = nullptr;
+    std::string cursor_sql;
+    std::vector<uint8_t> column_classes;     // ValueClass of each select-list column
+    bool query_open = false;                 // rows may follow
+    bool row_pending = false;                // the cursor stands on a row not yet delivered
+    bool fetch_ended = false;                // the last rows were delivered
+    bool cancelled = false;                  // fetched with 0 rows, or broken
+    uint64_t rows_fetched = 0;               // since the execute
+    uint64_t row_count = 0;                  // DML: rows of the last execute
+    ub2 fncode = 0;
+    bool is_query = false;
 };
 
-struct OCIBind : zeloci::HandleHeader {};
-struct OCIDefine : zeloci::HandleHeader {};
+struct OCIBind : zeloci::HandleHeader {
+    std::string name;  // normalised placeholder name
+    zeloci::RowArrays arrays;
+};
+
+struct OCIDefine : zeloci::HandleHeader {
+    ub4 position = 0;
+    zeloci::RowArrays arrays;
+};
 
 struct OCIParam : zeloci::HandleHeader {
     zeloci::ParamInfo info;
@@ -221,5 +279,11 @@ HandleHeader* handle_make(const HandleKind& kind, OCIEnv* env, HandleHeader* par
 // Both are called with the registry lock held.
 void session_end_locked(OCISession* session);
 void server_detach_locked(OCIServer* server);
+
+// ---- Statement teardown (statement_cursor.cpp) -----------------------------------
+
+// Closes a statement's cursor and takes it off its session's list; called
+// with the registry lock held.
+void statement_close_cursor_locked(OCIStmt* stmt);
 
 }  // namespace zeloci

@@ -49,6 +49,7 @@ struct OCIRowid;
 struct OCIDirPathCtx;
 struct OCIDirPathColArray;
 struct OCIDirPathStream;
+struct OCISnapshot;
 
 // ---- Return codes --------------------------------------------------------
 
@@ -72,7 +73,29 @@ constexpr ub4 OCI_CRED_RDBMS = 1;
 constexpr ub4 OCI_CRED_EXT = 2;
 constexpr ub4 OCI_TRANS_READONLY = 0x100;
 constexpr ub4 OCI_TRANS_SERIALIZABLE = 0x400;
+// Statement types (OCI_ATTR_STMT_TYPE), known after prepare.
+constexpr ub2 OCI_STMT_UNKNOWN = 0;
+constexpr ub2 OCI_STMT_SELECT = 1;
+constexpr ub2 OCI_STMT_UPDATE = 2;
+constexpr ub2 OCI_STMT_DELETE = 3;
+constexpr ub2 OCI_STMT_INSERT = 4;
 constexpr ub2 OCI_STMT_CREATE = 5;
+constexpr ub2 OCI_STMT_DROP = 6;
+constexpr ub2 OCI_STMT_ALTER = 7;
+constexpr ub2 OCI_STMT_BEGIN = 8;
+constexpr ub2 OCI_STMT_DECLARE = 9;
+constexpr ub2 OCI_STMT_CALL = 10;
+constexpr ub2 OCI_STMT_MERGE = 16;
+
+// SQL function codes (OCI_ATTR_SQLFNCODE), known after execute.
+constexpr ub2 OCI_FNCODE_INSERT = 3;
+constexpr ub2 OCI_FNCODE_SELECT = 4;
+constexpr ub2 OCI_FNCODE_UPDATE = 5;
+constexpr ub2 OCI_FNCODE_DELETE = 9;
+
+// Character-set forms (OCI_ATTR_CHARSET_FORM).
+constexpr ub1 SQLCS_IMPLICIT = 1;
+constexpr ub1 SQLCS_NCHAR = 2;
 constexpr ub1 OCI_DIRPATH_COL_COMPLETE = 0;
 constexpr ub1 OCI_DIRPATH_COL_NULL = 1;
 
@@ -152,17 +175,38 @@ constexpr ub4 ZELOCI_ATTR_ROUND_TRIPS = 30001;
 // The connection's session number (ub4), as the call journal writes it.
 constexpr ub4 ZELOCI_ATTR_SESSION_NUMBER = 30002;
 
-// ---- External data types named by the client contract ----------------------
+// ---- Data types ----------------------------------------------------------
+// External types a caller may define or bind with, and the Oracle types a
+// parameter descriptor reports (OCI_ATTR_DATA_TYPE).
 
 constexpr ub2 SQLT_CHR = 1;
+constexpr ub2 SQLT_NUM = 2;
+constexpr ub2 SQLT_INT = 3;
 constexpr ub2 SQLT_FLT = 4;
 constexpr ub2 SQLT_STR = 5;
+constexpr ub2 SQLT_LNG = 8;
+constexpr ub2 SQLT_VCS = 9;
+constexpr ub2 SQLT_RID = 11;
 constexpr ub2 SQLT_DAT = 12;
 constexpr ub2 SQLT_VBI = 15;
+constexpr ub2 SQLT_BFLOAT = 21;
 constexpr ub2 SQLT_BDOUBLE = 22;
+constexpr ub2 SQLT_BIN = 23;
+constexpr ub2 SQLT_LBI = 24;
+constexpr ub2 SQLT_UIN = 68;
 constexpr ub2 SQLT_LVC = 94;
 constexpr ub2 SQLT_LVB = 95;
 constexpr ub2 SQLT_AFC = 96;
+constexpr ub2 SQLT_IBFLOAT = 100;
+constexpr ub2 SQLT_IBDOUBLE = 101;
+constexpr ub2 SQLT_RDD = 104;
+constexpr ub2 SQLT_CLOB = 112;
+constexpr ub2 SQLT_BLOB = 113;
+constexpr ub2 SQLT_TIMESTAMP = 187;
+constexpr ub2 SQLT_TIMESTAMP_TZ = 188;
+constexpr ub2 SQLT_INTERVAL_YM = 189;
+constexpr ub2 SQLT_INTERVAL_DS = 190;
+constexpr ub2 SQLT_TIMESTAMP_LTZ = 232;
 
 // ---- Calls ---------------------------------------------------------------
 
@@ -213,3 +257,38 @@ ZELOCI_API sword OCITransStart(OCISvcCtx* svchp, OCIError* errhp, uword timeout,
 ZELOCI_API sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 ZELOCI_API sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 ZELOCI_API sword OCIBreak(void* hndlp, OCIError* errhp);
+
+// ---- Statements ------------------------------------------------------------
+
+ZELOCI_API sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt, ub4 stmt_len,
+                                ub4 language, ub4 mode);
+ZELOCI_API sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff,
+                                const OCISnapshot* snap_in, OCISnapshot* snap_out, ub4 mode);
+ZELOCI_API sword OCIStmtFetch2(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation,
+                               sb4 fetchOffset, ub4 mode);
+
+ZELOCI_API sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 position,
+                                void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp,
+                                ub2* rcodep, ub4 mode);
+ZELOCI_API sword OCIDefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip, ub4 indskip,
+                                        ub4 rlskip, ub4 rcskip);
+ZELOCI_API sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp,
+                               const OraText* placeholder, sb4 placeh_len, void* valuep, sb4 value_sz,
+                               ub2 dty, void* indp, ub2* alenp, ub2* rcodep, ub4 maxarr_len,
+                               ub4* curelep, ub4 mode);
+ZELOCI_API sword OCIBindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvskip, ub4 indskip,
+                                      ub4 alskip, ub4 rcskip);
+
+// ---- Date-time and interval descriptors ----------------------------------------
+// hndl is a session handle or an environment.
+
+ZELOCI_API sword OCIDateTimeGetDate(void* hndl, OCIError* err, const OCIDateTime* datetime, sb2* yr,
+                                    ub1* mnth, ub1* dy);
+ZELOCI_API sword OCIDateTimeGetTime(void* hndl, OCIError* err, OCIDateTime* datetime, ub1* hr, ub1* mm,
+                                    ub1* ss, ub4* fsec);
+ZELOCI_API sword OCIIntervalGetYearMonth(void* hndl, OCIError* err, sb4* yr, sb4* mnth,
+                                         const OCIInterval* interval);
+ZELOCI_API sword OCIIntervalGetDaySecond(void* hndl, OCIError* err, sb4* dy, sb4* hr, sb4* mm, sb4* ss,
+                                         sb4* fsec, const OCIInterval* interval);
+ZELOCI_API sword OCIIntervalFromText(void* hndl, OCIError* err, const OraText* inpstring, size_t str_len,
+                                     OCIInterval* result);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "call_break.h"
+#include "catalogue_views.h"
+#include "statement_internal.h"
 #include "errors.h"
 #include "handles.h"
 #include "server_call.h"
@@ -104,12 +106,19 @@ sword open_connection(OCIServer* server, OCISession* session, const Logon& logon
             rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
         }
         sqlite3_finalize(attach);
-        if (rc == SQLITE_OK) --room;
+        if (rc == SQLITE_OK) {
+            --room;
+            session->attached_schemas.push_back(schema);
+        }
     }
     session->db = db;
-    if (!session_register_functions(session)) {
+    SchemaMap schemas{logon.account, session->attached_schemas};
+    // The dictionary of a schema made before its tables existed is made now.
+    if (!session_register_functions(session) || !dictionary_create(db, "main") ||
+        !catalogue_create_views(db, schemas)) {
         sqlite3_close_v2(db);
         session->db = nullptr;
+        session->attached_schemas.clear();
         return error_set(err, kOraNotAvailable);
     }
     return OCI_SUCCESS;
@@ -123,6 +132,7 @@ void session_end_locked(OCISession* session) {
     wipe(&session->password);
     session->password_set = false;
     if (!session->begun) return;
+    session_close_cursors_locked(session);
     txn_abandon(session);
     {
         // A concurrent OCIBreak reads the connection under this lock.
@@ -137,6 +147,7 @@ void session_end_locked(OCISession* session) {
     session->server = nullptr;
     session->begun = false;
     session->schema.clear();
+    session->attached_schemas.clear();
 }
 
 sword svc_begun_session(OCISvcCtx* svchp, OCIError* errhp, OCIError** err, OCISession** session) {

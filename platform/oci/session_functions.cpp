@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "oracle_functions.h"
 #include "sessions.h"
 
 namespace zeloci {
@@ -26,24 +27,27 @@ void wait_for_break(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_error_code(context, SQLITE_INTERRUPT);
 }
 
-struct SessionFunction {
-    const char* name;
-    int arguments;
-    void (*body)(sqlite3_context*, int, sqlite3_value**);
+// The session's own functions; Oracle's come from oracle_functions().
+const SqlFunction kFunctions[] = {
+    {"zeloci_wait_for_break", 0, false, wait_for_break, nullptr, nullptr},
 };
 
-const SessionFunction kFunctions[] = {
-    {"zeloci_wait_for_break", 0, wait_for_break},
-};
+bool register_function(OCISession* session, const SqlFunction& function) {
+    int flags = SQLITE_UTF8 | (function.deterministic ? SQLITE_DETERMINISTIC : 0);
+    return sqlite3_create_function_v2(session->db, function.name, function.arguments, flags, session, function.scalar,
+                                      function.step, function.final, nullptr) == SQLITE_OK;
+}
 
 }  // namespace
 
 bool session_register_functions(OCISession* session) {
-    for (const SessionFunction& function : kFunctions) {
-        if (sqlite3_create_function_v2(session->db, function.name, function.arguments, SQLITE_UTF8, session,
-                                       function.body, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return false;
-        }
+    for (const SqlFunction& function : kFunctions) {
+        if (!register_function(session, function)) return false;
+    }
+    size_t count = 0;
+    const SqlFunction* oracle = oracle_functions(&count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!register_function(session, oracle[i])) return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "server_call.h"
 #include "sessions.h"
+#include "table_locks.h"
 
 namespace zeloci {
 namespace {
@@ -36,7 +37,11 @@ sword take_snapshot(OCISession* session, OCIError* err) {
     return OCI_SUCCESS;
 }
 
-void reset(OCISession* session) { session->txn = TransactionState{}; }
+// The transaction ends: its table locks go with it.
+void reset(OCISession* session) {
+    session->txn = TransactionState{};
+    table_locks_release(session);
+}
 
 sword finish(OCISession* session, OCIError* err, const char* sql) {
     sword status = OCI_SUCCESS;

@@ -22,7 +22,8 @@ namespace {
 
 // Knobs of the OCI library that must not leak into or out of a test.
 constexpr const char* kKnobs[] = {"ZELOCI_ALIASES",        "ZELOCI_JOURNAL",        "ZELOCI_FAIL_AT",
-                                  "ZELOCI_ROUNDTRIP_US",   "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION"};
+                                  "ZELOCI_ROUNDTRIP_US",   "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION",
+                                  "ZELOCI_ROW_COUNT_BASE"};
 
 std::string admin_path() { return std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin"; }
 

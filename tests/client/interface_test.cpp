@@ -69,7 +69,15 @@ TEST_P(InterfaceTest, OneRoutineServesBothVectorsWhereNoWrapperIsAsked) {
     };
     for (Pair p : {Pair{kCliSlotEnvCreate, kCliOpEnvCreate}, Pair{kCliSlotDisconnect, kCliOpDisconnect},
                    Pair{kCliSlotCommit, kCliOpCommit}, Pair{kCliSlotRollback, kCliOpRollback},
-                   Pair{kCliSlotTransStart, kCliOpTransStart}}) {
+                   Pair{kCliSlotTransStart, kCliOpTransStart}, Pair{kCliSlotStmtFree, kCliOpStmtFree},
+                   Pair{kCliSlotPrepare, kCliOpPrepare}, Pair{kCliSlotDescribeQuery, kCliOpDescribeQuery},
+                   Pair{kCliSlotStmtAlloc, kCliOpStmtAlloc}, Pair{kCliSlotDescribeColumn, kCliOpDescribeColumn},
+                   Pair{kCliSlotDescribeColumns, kCliOpDescribeColumns}, Pair{kCliSlotFetch, kCliOpFetch},
+                   Pair{kCliSlotArrayExecute, kCliOpArrayExecute}, Pair{kCliSlotDefineColumns, kCliOpDefineColumns},
+                   Pair{kCliSlotBindColumns, kCliOpBindColumns}, Pair{kCliSlotParamCount, kCliOpParamCount},
+                   Pair{kCliSlotFreeDescriptors, kCliOpFreeDescriptors},
+                   Pair{kCliSlotDatetimeParts, kCliOpDatetimeParts},
+                   Pair{kCliSlotIntervalParts, kCliOpIntervalParts}}) {
         EXPECT_EQ(slots_[p.slot], ops_.ops[p.index]) << "slot " << p.slot << ", index " << p.index;
     }
 }

@@ -159,9 +159,17 @@ TEST_F(ConnectionInfoTest, OptionsNotWrittenByTheUserStayOut) {
 
 TEST_F(ConnectionInfoTest, PasswordNeverReachesTraceOrLog) {
     host_set_trace(host, TraceSettings{1, 1, 1, 1, 1, {1, 1}, 1});
+    static const char* const kPasswordNames[] = {"PWD", "PW", "ORAPW", "PASS", "PASSWORD", "ORACLEPW"};
+    engine_table[1].name_count = 6;
+    for (int i = 0; i < 6; ++i) engine_table[1].names[i] = kPasswordNames[i];
     set_option(engine_table[1], "Zq7SecretPw", 0);
     ConnectionInfoRecord record{};
     ASSERT_EQ(call(1, &record), 0);
+    // The options text in the answer block masks it; only the connection string holds it.
+    std::string options_text(record.answer_block, record.options_length);
+    EXPECT_NE(options_text.find("PWD="), std::string::npos) << options_text;
+    EXPECT_EQ(options_text.find("Zq7SecretPw"), std::string::npos) << options_text;
+    EXPECT_NE(narrow(record.connection_string, record.number).find("PWD=Zq7SecretPw;"), std::string::npos);
     for (const std::string& line : host_trace_lines(host)) EXPECT_EQ(line.find("Zq7SecretPw"), std::string::npos);
     for (const std::string& line : host_log_lines(host)) EXPECT_EQ(line.find("Zq7SecretPw"), std::string::npos);
 }

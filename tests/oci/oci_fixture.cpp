@@ -21,7 +21,7 @@ namespace {
 
 // Knobs that must not leak from the caller's environment into a test.
 constexpr const char* kKnobs[] = {"ZELOCI_ALIASES", "ZELOCI_JOURNAL", "ZELOCI_FAIL_AT", "ZELOCI_ROUNDTRIP_US",
-                                  "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION"};
+                                  "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION", "ZELOCI_ROW_COUNT_BASE"};
 
 }  // namespace
 
@@ -143,6 +143,120 @@ sb4 exec_error(const Connection& c, const std::string& sql) {
     return error_code(c.err);
 }
 
+Statement::Statement(const Connection& c) : connection(c) {
+    EXPECT_EQ(OCIHandleAlloc(c.env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr), OCI_SUCCESS);
+    EXPECT_EQ(OCIHandleAlloc(c.env, reinterpret_cast<void**>(&stmt), OCI_HTYPE_STMT, 0, nullptr), OCI_SUCCESS);
+}
+
+Statement::~Statement() {
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    OCIHandleFree(err, OCI_HTYPE_ERROR);
+}
+
+sword Statement::prepare(const std::string& sql) {
+    return OCIStmtPrepare(stmt, err, reinterpret_cast<const OraText*>(sql.c_str()), static_cast<ub4>(sql.size()),
+                          OCI_NTV_SYNTAX, OCI_DEFAULT);
+}
+
+sword Statement::execute(ub4 iters, ub4 rowoff, ub4 mode) {
+    return OCIStmtExecute(connection.svc, stmt, err, iters, rowoff, nullptr, nullptr, mode);
+}
+
+sword Statement::run(const std::string& sql, ub4 iters, ub4 mode) {
+    sword status = prepare(sql);
+    if (status != OCI_SUCCESS) return status;
+    return execute(iters, 0, mode);
+}
+
+sword Statement::fetch(ub4 rows) { return OCIStmtFetch2(stmt, err, rows, OCI_FETCH_NEXT, 0, OCI_DEFAULT); }
+
+sword Statement::bind(const std::string& placeholder, void* value, sb4 size, ub2 type, sb2* indicator, ub2* length) {
+    last_bind = nullptr;
+    return OCIBindByName(stmt, &last_bind, err, reinterpret_cast<const OraText*>(placeholder.data()),
+                         static_cast<sb4>(placeholder.size()), value, size, type, indicator, length, nullptr, 0,
+                         nullptr, OCI_DEFAULT);
+}
+
+sword Statement::define(ub4 position, void* value, sb4 size, ub2 type, sb2* indicator, ub2* length) {
+    last_define = nullptr;
+    return OCIDefineByPos(stmt, &last_define, err, position, value, size, type, indicator, length, nullptr,
+                          OCI_DEFAULT);
+}
+
+namespace {
+
+template <typename T>
+T statement_attr(OCIStmt* stmt, OCIError* err, ub4 attr) {
+    T value = 0;
+    EXPECT_EQ(OCIAttrGet(stmt, OCI_HTYPE_STMT, &value, nullptr, attr, err), OCI_SUCCESS) << "attribute " << attr;
+    return value;
+}
+
+}  // namespace
+
+ub4 Statement::row_count() const { return statement_attr<ub4>(stmt, err, OCI_ATTR_ROW_COUNT); }
+ub8 Statement::row_count64() const { return statement_attr<ub8>(stmt, err, OCI_ATTR_UB8_ROW_COUNT); }
+ub2 Statement::fncode() const { return statement_attr<ub2>(stmt, err, OCI_ATTR_SQLFNCODE); }
+ub2 Statement::stmt_type() const { return statement_attr<ub2>(stmt, err, OCI_ATTR_STMT_TYPE); }
+ub4 Statement::param_count() const { return statement_attr<ub4>(stmt, err, OCI_ATTR_PARAM_COUNT); }
+
+void run_ok(const Connection& c, const std::string& sql) {
+    Statement s(c);
+    EXPECT_EQ(s.run(sql), OCI_SUCCESS) << sql << ": " << s.error_text();
+}
+
+sb4 run_error(const Connection& c, const std::string& sql, ub4 mode) {
+    Statement s(c);
+    EXPECT_EQ(s.run(sql, mode == OCI_DEFAULT ? 1 : 0, mode), OCI_ERROR) << sql;
+    return s.error();
+}
+
+Rows query_rows(const Connection& c, const std::string& sql) {
+    constexpr ub4 kBatch = 7;
+    constexpr sb4 kWidth = 4000;
+    Rows rows;
+    Statement s(c);
+    if (s.prepare(sql) != OCI_SUCCESS || s.execute(0, 0, OCI_DESCRIBE_ONLY) != OCI_SUCCESS) {
+        ADD_FAILURE() << sql << ": " << s.error_text();
+        return rows;
+    }
+    ub4 columns = s.param_count();
+    std::vector<std::vector<char>> values(columns, std::vector<char>(kBatch * kWidth));
+    std::vector<std::vector<sb2>> indicators(columns, std::vector<sb2>(kBatch));
+    for (ub4 i = 0; i < columns; ++i) {
+        EXPECT_EQ(s.define(i + 1, values[i].data(), kWidth, SQLT_STR, indicators[i].data()), OCI_SUCCESS);
+    }
+    if (s.execute(0) != OCI_SUCCESS) {
+        ADD_FAILURE() << sql << ": " << s.error_text();
+        return rows;
+    }
+    ub4 seen = 0;
+    while (true) {
+        sword status = s.fetch(kBatch);
+        if (status != OCI_SUCCESS && status != OCI_NO_DATA) {
+            ADD_FAILURE() << sql << ": " << s.error_text();
+            return rows;
+        }
+        ub4 total = s.row_count();
+        for (ub4 r = 0; r < total - seen; ++r) {
+            std::vector<std::string> row;
+            for (ub4 i = 0; i < columns; ++i) {
+                row.push_back(indicators[i][r] == -1 ? "<null>" : std::string(values[i].data() + r * kWidth));
+            }
+            rows.push_back(row);
+        }
+        seen = total;
+        if (status == OCI_NO_DATA) break;
+    }
+    return rows;
+}
+
+std::string query_value(const Connection& c, const std::string& sql) {
+    Rows rows = query_rows(c, sql);
+    if (rows.empty() || rows[0].empty()) return "<none>";
+    return rows[0][0];
+}
+
 bool PeerProcess::start(const std::string& alias, const std::string& user, const std::string& password) {
     int in_pipe[2];
     int out_pipe[2];
@@ -237,6 +351,14 @@ void OciTest::make_standard_database() {
     ASSERT_EQ(logon(&c, "scott", "tiger", "ORCL"), OCI_SUCCESS) << error_text(c.err);
     exec_ok(c, "CREATE TABLE T(N INTEGER)");
     logoff(&c);
+}
+
+void OciTest::make_two_schema_database() {
+    db_dir_ = make_database("db");
+    add_user(db_dir_, "scott", "tiger");
+    add_user(db_dir_, "hr", "hr");
+    set_setting(db_dir_, "db_links", "LOOPBACK");
+    write_aliases("ORCL default = " + db_dir_ + "\n");
 }
 
 }  // namespace ocitest

@@ -77,6 +77,51 @@ private:
     int from_child_ = -1;
 };
 
+// A statement handle with its own error handle, driven through the OCI calls
+// as the client layer drives them.
+class Statement {
+public:
+    explicit Statement(const Connection& c);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sword prepare(const std::string& sql);
+    sword execute(ub4 iters, ub4 rowoff = 0, ub4 mode = OCI_DEFAULT);
+    // Prepare and execute with one iteration.
+    sword run(const std::string& sql, ub4 iters = 1, ub4 mode = OCI_DEFAULT);
+    sword fetch(ub4 rows);
+    sword bind(const std::string& placeholder, void* value, sb4 size, ub2 type, sb2* indicator = nullptr,
+               ub2* length = nullptr);
+    sword define(ub4 position, void* value, sb4 size, ub2 type, sb2* indicator = nullptr, ub2* length = nullptr);
+
+    ub4 row_count() const;
+    ub8 row_count64() const;
+    ub2 fncode() const;
+    ub2 stmt_type() const;
+    ub4 param_count() const;
+    sb4 error() const { return error_code(err); }
+    std::string error_text() const { return ocitest::error_text(err); }
+
+    const Connection& connection;
+    OCIStmt* stmt = nullptr;
+    OCIError* err = nullptr;
+    OCIBind* last_bind = nullptr;
+    OCIDefine* last_define = nullptr;
+};
+
+// Runs one text with one iteration; expects success.
+void run_ok(const Connection& c, const std::string& sql);
+// Runs one text expecting OCI_ERROR; returns the Oracle code.
+sb4 run_error(const Connection& c, const std::string& sql, ub4 mode = OCI_DEFAULT);
+
+// The rows of a query as texts (every column defined as SQLT_STR of 4000
+// bytes; NULL as "<null>"), fetched 7 rows at a time.
+using Rows = std::vector<std::vector<std::string>>;
+Rows query_rows(const Connection& c, const std::string& sql);
+// The first column of the first row, or "<none>".
+std::string query_value(const Connection& c, const std::string& sql);
+
 class OciTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -93,6 +138,9 @@ protected:
     // One database "db" with SCOTT/tiger and an alias ORCL (also the
     // default entry) and a table T(N INTEGER) in SCOTT's schema.
     void make_standard_database();
+    // One database "db" with SCOTT/tiger and HR/hr, aliases ORCL (default)
+    // and a loopback database link LOOPBACK; no tables.
+    void make_two_schema_database();
 
     std::string root_;
     std::string db_dir_;

@@ -8,6 +8,7 @@ Host* zelrun_host(ZelrunContext& ctx) {
     config.trace = ctx.trace;
     config.log.kind = HostSinkKind::kStderr;
     config.trace_sink.kind = HostSinkKind::kStderr;
+    config.login_script = ctx.login_script;
     ctx.host = host_create(config);
     return ctx.host;
 }

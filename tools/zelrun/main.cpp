@@ -13,6 +13,27 @@ namespace {
 const ZelrunCommand kCommands[] = {
     {"version", "load each module and print its version texts", "zelrun version", &zelrun_version},
     {"start", "create an engine and end it", "zelrun start", &zelrun_start},
+    {"connect", "assign a library, print its information and disconnect",
+     "zelrun connect (--libname \"OPTIONS\" | --libname-file FILE) [--login-file FILE] [TABLE]\n"
+     "  --libname-file   options read from a file: use it for options that hold a password\n"
+     "  --login-file     answers of the login window, one per line: USER<TAB>PASSWORD<TAB>PATH or cancel\n"
+     "  TABLE            the table whose member information is printed (default DUAL)",
+     &zelrun_connect},
+    {"describe", "print the columns of a table as the describe road gives them",
+     "zelrun describe (--libname \"OPTIONS\" | --libname-file FILE) [--login-file FILE] TABLE "
+     "[--dsoptions \"OPTIONS\"]\n"
+     "  prints per column: name, kind, length, format, informat and DBMS type code",
+     &zelrun_describe},
+    {"read", "read a table through the read road and print its rows",
+     "zelrun read (--libname \"OPTIONS\" | --libname-file FILE) [--login-file FILE] TABLE "
+     "[--dsoptions \"OPTIONS\"]\n"
+     "  prints a header of column names and one tab-separated line per row, each value written with\n"
+     "  its column's format (a missing value as a period); standard error ends with \"N rows read\"",
+     &zelrun_read},
+    {"sql", "run SQL statements on a library's connection, one per line, each committed",
+     "zelrun sql (--libname \"OPTIONS\" | --libname-file FILE) [--login-file FILE] [--file FILE]\n"
+     "  the statements come from FILE or standard input; empty lines and lines starting with -- are skipped",
+     &zelrun_sql},
 };
 
 // The modules of the build zelrun belongs to: <bin>/../modules.

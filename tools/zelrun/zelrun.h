@@ -10,6 +10,7 @@ struct ZelrunContext {
     std::string module_dir;
     TraceSettings trace{};
     std::vector<std::string> args;  // the command's own arguments
+    std::vector<HostLoginScriptEntry> login_script;  // answers of the login window
     Host* host = nullptr;
 };
 
@@ -25,3 +26,7 @@ int zelrun_fail(ZelrunContext& ctx, Status status);
 
 int zelrun_version(ZelrunContext& ctx);
 int zelrun_start(ZelrunContext& ctx);
+int zelrun_connect(ZelrunContext& ctx);
+int zelrun_describe(ZelrunContext& ctx);
+int zelrun_read(ZelrunContext& ctx);
+int zelrun_sql(ZelrunContext& ctx);

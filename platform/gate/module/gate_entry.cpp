@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#include "platform/gate/module/gate_generation.h"
+#include "platform/gate/module/gate_connect_services.h"
+#include "platform/gate/module/gate_describe.h"
+#include "platform/gate/module/gate_options.h"
+#include "platform/gate/module/gate_row_counts.h"
 #include "platform/gate/module/gate_services_impl.h"
 #include "platform/gate/module/gate_state.h"
 
@@ -57,19 +62,28 @@ Status gate_service_not_available() {
 
 Status gate_entry(EngineHandle engine, void*, uint16_t) {
     GateEngineState* state = gate_state_create(engine);
+    gate_connections_reset(engine);
 
     // Services; slots of roles not served yet answer with an error.
-    for (int slot : {kSlotGateColumnFormatHook, kSlotGateParseOptions, kSlotGateReportDbmsError,
-                     kSlotGateUniqueNumber, kSlotGateDescribe, kSlotGateCloseStatement, kSlotGateAnalyseSqlText,
-                     kSlotGateConnect, kSlotGateDisconnect, kSlotGateOpenStatement, kSlotGateFreeStatement,
-                     kSlotGateInitConnectRequest, kSlotGateAllocTableHandle, kSlotGateFreeTableHandle,
-                     kSlotGateReportErrorCode, kSlotGateMarkBindItem, kSlotGatePromptDefineField, kSlotGatePromptShow,
-                     kSlotGatePromptGetField, kSlotGateSubquery, kSlotGateEndOfTransaction, kSlotGateTableRowCount,
-                     kSlotGateQueryRowCount, kSlotGateSubqueryRepeat, kSlotGateFunctionListOpen,
-                     kSlotGateFunctionListRead, kSlotGateSqlFunctionsSetting, kSlotGateStatementOptions,
+    for (int slot : {kSlotGateColumnFormatHook, kSlotGateReportDbmsError,
+                     kSlotGateUniqueNumber, kSlotGateDescribe, kSlotGateCloseStatement,
+                     kSlotGateOpenStatement, kSlotGateFreeStatement,
+                     kSlotGateAllocTableHandle, kSlotGateFreeTableHandle,
+                     kSlotGateReportErrorCode, kSlotGateMarkBindItem, kSlotGateEndOfTransaction, kSlotGateTableRowCount,
+                     kSlotGateQueryRowCount, kSlotGateStatementOptions,
                      kSlotGateDefaultDatasetSql, kSlotGateQueryColumn, kSlotGateWorkDirectory, kSlotGateRegisterBind})
         put(engine, slot, &gate_service_not_available);
     put(engine, kSlotGateSqlbufCreate, &gate_sqlbuf_create);
+    put(engine, kSlotGateConnect, &gate_connect);
+    put(engine, kSlotGateDisconnect, &gate_disconnect);
+    put(engine, kSlotGateInitConnectRequest, &gate_init_connect_request);
+    put(engine, kSlotGatePromptDefineField, &gate_prompt_define_field);
+    put(engine, kSlotGatePromptShow, &gate_prompt_show);
+    put(engine, kSlotGatePromptGetField, &gate_prompt_get_field);
+    put(engine, kSlotGateFunctionListOpen, &gate_function_list_open);
+    put(engine, kSlotGateFunctionListRead, &gate_function_list_read);
+    put(engine, kSlotGateSqlFunctionsSetting, &gate_sql_functions_setting);
+    put(engine, kSlotGateParseOptions, &gate_parse_options);
     put(engine, kSlotGateSqlbufAppend, &gate_sqlbuf_append);
     put(engine, kSlotGateSqlbufAppendTo, &gate_sqlbuf_append_to);
     put(engine, kSlotGateSqlbufReset, &gate_sqlbuf_reset);
@@ -83,6 +97,14 @@ Status gate_entry(EngineHandle engine, void*, uint16_t) {
     put(engine, kSlotGateProductTitle, &gate_product_title);
     put(engine, kSlotGateConnectionInfo, &gate_connection_info);
     put(engine, kSlotGateOptionsText, &gate_options_text);
+    put(engine, kSlotGateAnalyseSqlText, &gate_analyse_sql_text);
+    put(engine, kSlotGateSubquery, &gate_subquery);
+    put(engine, kSlotGateSubqueryRepeat, &gate_subquery_repeat);
+    put(engine, kSlotGateTableRowCount, &gate_table_row_count);
+    put(engine, kSlotGateQueryRowCount, &gate_query_row_count);
+    put(engine, kSlotGateColumnFormatHook, &gate_column_format_hook);
+    put(engine, kSlotGateDescribe, &gate_describe);
+    put(engine, kSlotGateCloseStatement, &gate_close_statement);
 
     // Keyword records and the number picture.
     for (const Keyword& k : kKeywords) {

@@ -83,7 +83,11 @@ Status gate_options_text(EngineHandle, OptionSet* options, int32_t, char* block,
         for (int32_t i = 0; i < counts[t]; ++i) {
             const OptionEntry& e = tables[t][i];
             if (e.user_given == 0 || e.value == nullptr || e.names[0] == nullptr) continue;
-            bool secret = std::strcmp(e.names[0], "PASSWORD") == 0;
+            bool secret = false;
+            for (int n = 0; n < e.name_count && n < kOptionMaxNames; ++n)
+                if (e.names[n] != nullptr && (std::strstr(e.names[n], "PASS") != nullptr ||
+                                              std::strstr(e.names[n], "PW") != nullptr))
+                    secret = true;
             const char* value = secret ? "XXXXXXXX" : e.value->given.text;
             int32_t value_length = secret ? 8 : e.value->given.length;
             if (value == nullptr) value_length = 0;

@@ -1,6 +1,7 @@
 // Account rows of the system file and the schema file of each account.
 #include <cstring>
 
+#include "store/dictionary_schema.h"
 #include "store/system_store.h"
 
 namespace zeloci {
@@ -99,7 +100,12 @@ bool account_store(sqlite3* system, const std::string& dir, const Account& accou
         *message = "cannot create the schema file of " + account.name;
         return false;
     }
+    bool dictionary = dictionary_create(schema, "main");
     sqlite3_close_v2(schema);
+    if (!dictionary) {
+        *message = "cannot create the data dictionary of " + account.name;
+        return false;
+    }
 
     sqlite3_stmt* stmt = nullptr;
     bool ok = sqlite3_prepare_v2(system,

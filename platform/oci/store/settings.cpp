@@ -15,6 +15,8 @@ constexpr const char* kKeyCharset = "charset";
 constexpr const char* kKeyNationalCharset = "ncharset";
 constexpr const char* kKeyMaxStringSize = "max_string_size";
 constexpr const char* kKeyPasswordExpiryDays = "password_expiry_days";
+constexpr const char* kKeyDbLinks = "db_links";
+constexpr size_t kMaxLinkNameBytes = 128;
 constexpr int32_t kMaxExpiryDays = 999;
 
 bool same_word(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
@@ -26,6 +28,35 @@ bool parse_days(const std::string& value, int32_t* days) {
     }
     *days = std::atoi(value.c_str());
     return *days <= kMaxExpiryDays;
+}
+
+// "a, b.world" -> "A,B.WORLD": comma-separated names of letters, digits,
+// _ $ # and periods, letter first.
+bool normalise_links(const std::string& value, std::string* out) {
+    out->clear();
+    std::string name;
+    auto flush = [&]() {
+        if (name.empty()) return false;
+        if (!out->empty()) *out += ',';
+        *out += name;
+        name.clear();
+        return true;
+    };
+    for (size_t i = 0; i <= value.size(); ++i) {
+        char c = i < value.size() ? value[i] : ',';
+        if (c == ' ') continue;
+        if (c == ',') {
+            if (!flush()) return value.empty() && out->empty();
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        bool letter = c >= 'A' && c <= 'Z';
+        bool other = (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#' || c == '.';
+        if (!letter && (name.empty() || !other)) return false;
+        name += c;
+        if (name.size() > kMaxLinkNameBytes) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -70,6 +101,13 @@ bool setting_normalise(const std::string& key, const std::string& value, std::st
         *normalised = std::to_string(days);
         return true;
     }
+    if (key == kKeyDbLinks) {
+        if (!normalise_links(value, normalised)) {
+            *message = "db_links must be a comma-separated list of link names";
+            return false;
+        }
+        return true;
+    }
     *message = "unknown setting " + key;
     return false;
 }
@@ -88,7 +126,7 @@ bool setting_store(sqlite3* system, const std::string& key, const std::string& v
 }
 
 DatabaseSettings settings_read(sqlite3* system) {
-    DatabaseSettings settings{"", kCharsetAl32Utf8, kDefaultNationalCharset, false, 0};
+    DatabaseSettings settings{"", kCharsetAl32Utf8, kDefaultNationalCharset, false, 0, {}};
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(system, "SELECT name, value FROM settings", -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -113,6 +151,15 @@ DatabaseSettings settings_read(sqlite3* system) {
             settings.extended_strings = value == "EXTENDED";
         } else if (key == kKeyPasswordExpiryDays) {
             settings.password_expiry_days = std::atoi(value.c_str());
+        } else if (key == kKeyDbLinks) {
+            settings.db_links.clear();
+            size_t start = 0;
+            while (start < value.size()) {
+                size_t comma = value.find(',', start);
+                if (comma == std::string::npos) comma = value.size();
+                settings.db_links.push_back(value.substr(start, comma - start));
+                start = comma + 1;
+            }
         }
     }
     sqlite3_finalize(stmt);

@@ -68,6 +68,7 @@ struct DatabaseSettings {
     uint16_t ncharset_id;
     bool extended_strings;           // MAX_STRING_SIZE EXTENDED
     int32_t password_expiry_days;    // > 0: logons warn that the password expires
+    std::vector<std::string> db_links;  // database links that lead back to this database
 };
 
 // Checks and normalises one setting (see zeloci-admin's help for the keys).

@@ -1,0 +1,131 @@
+// Where each option sits: entries of the engine's Libname and data-set
+// tables, and the common layer's entries that the engine reads, known to it
+// only by index and role.
+#pragma once
+
+// Engine Libname table (30 entries).
+enum LibnameOption : int {
+    kLibUser = 0,
+    kLibPassword = 1,
+    kLibPath = 2,
+    kLibBuffsize = 3,
+    kLibInsertbuff = 4,
+    kLibUpdatebuff = 5,
+    kLibLockwait = 6,
+    kLibOrUpdNowhere = 7,
+    kLibSchema = 8,
+    kLibDblink = 9,
+    kLibPreserveComments = 10,
+    kLibReadIsolationLevel = 11,
+    kLibUpdateIsolationLevel = 12,
+    kLibShowSynonyms = 13,
+    kLibOrThreads = 14,
+    kLibSqlFunctions = 15,
+    kLibOrEnableInterrupt = 16,
+    kLibDbserverMaxBytes = 17,
+    kLibDbclientMaxBytes = 18,
+    kLibAdjustByteSemanticColumnLengths = 19,
+    kLibAdjustNcharColumnLengths = 20,
+    kLibDbLengthSemanticsByte = 21,
+    kLibDbObjects = 22,
+    kLibDbserverEncodingFixed = 23,
+    kLibDbclientEncodingFixed = 24,
+    kLibOrBinaryDouble = 25,
+    kLibReadbuffMemorysize = 26,
+    kLibMaxStringSize = 27,
+    kLibOrBindNumberToBinaryDouble = 28,
+    kLibBlDefaultDir = 29,
+};
+
+// Engine data-set table (49 entries).
+enum DatasetOption : int {
+    kDsInsertbuff = 0,
+    kDsSchema = 1,
+    kDsDblink = 2,
+    kDsReadIsolationLevel = 3,
+    kDsUpdateIsolationLevel = 4,
+    kDsHints = 5,
+    kDsUpdatebuff = 6,
+    kDsBuffsize = 7,
+    kDsDbzeltype = 8,
+    kDsSqlldr = 9,
+    kDsBlLog = 10,
+    kDsBlBadfile = 11,
+    kDsBlDiscardfile = 12,
+    kDsBlDirectPath = 13,
+    kDsBlSqlldrPath = 14,
+    kDsBlControl = 15,
+    kDsBlDatafile = 16,
+    kDsBlLoadMethod = 17,
+    kDsBlOptions = 18,
+    kDsBlDeleteDatafile = 19,
+    kDsBlUsePipe = 20,
+    kDsBlPreserveBlanks = 21,
+    kDsOrThreads = 22,
+    kDsOrUpdNowhere = 23,
+    kDsOrPartition = 24,
+    kDsSqlldrIndexOptions = 25,
+    kDsBlRecoverable = 26,
+    kDsBlSuppressNullif = 27,
+    kDsDbOneConnectPerThread = 28,
+    kDsBlReturnWarningsAsErrors = 29,
+    kDsBlDeleteOnlyDatafile = 30,
+    kDsBlSuppressActualLoad = 31,
+    kDsOrIdentityCols = 32,
+    kDsBlDelimitedDatafile = 33,
+    kDsBlTerminatedBy = 34,
+    kDsBlEnclosedBy = 35,
+    kDsBlBulkloadApi = 36,
+    kDsBlApiDateCachesize = 37,
+    kDsBlApiNoIndexErrors = 38,
+    kDsBlApiParallel = 39,
+    kDsBlApiNolog = 40,
+    kDsBlApiSkipRows = 41,
+    kDsBlApiRowsToLoad = 42,
+    kDsBlApiSkipIndexMaintenance = 43,
+    kDsBlApiSkipUnusableIndexes = 44,
+    kDsBlApiStreamsize = 45,
+    kDsBlApiArraysize = 46,
+    kDsBlParfile = 47,
+    kDsBlDefaultDir = 48,
+};
+
+// Common layer's library-level entries the engine reads.
+enum CommonLibnameOption : int {
+    kComLibKeepNames = 0,
+    kComLibConnectionSharing = 2,     // UNIQUE
+    kComLibNeedsUniqueConnection = 4, // the value DBMS needs UNIQUE sharing
+    kComLibReadLockType = 6,          // NOLOCK, ROW, TABLE
+    kComLibUpdateLockType = 7,
+    kComLibLoginPrompt = 10,          // YES
+    kComLibQuoteTableNames = 11,
+    kComLibLongCharLength = 18,
+    kComLibBindCharConstants = 27,
+    kComLibTemporaryTables = 30,      // YES ignores SCHEMA and DBLINK
+    kComLibClientEncoding = 36,
+    kComLibAfterStatement = 39,
+};
+
+// Common layer's data-set-level entries the engine reads.
+enum CommonDatasetOption : int {
+    kComDsIndex = 0,
+    kComDsLabelsAsNames = 3,
+    kComDsColumnTypes = 4,
+    kComDsNullable = 5,
+    kComDsMissingCharRule = 6,
+    kComDsMissingCharText = 7,
+    kComDsCheckTypes = 8,
+    kComDsOrderBy = 9,
+    kComDsReadLockType = 10,
+    kComDsUpdateLockType = 11,
+    kComDsErrorLimit = 12,
+    kComDsColumnFormats = 13,
+    kComDsSingleRowInsert = 16,
+    kComDsKeepNames = 17,
+    kComDsQuoteTableNames = 18,
+    kComDsStatementOptions = 19,
+    kComDsLongCharLength = 20,
+    kComDsNullKeyMatchesNull = 21,
+    kComDsFetchFirst = 27,
+    kComDsAfterStatement = 33,
+};
