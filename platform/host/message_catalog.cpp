@@ -73,6 +73,7 @@ constexpr CatalogEntry kCatalog[] = {
     {75, 25, "Column %s is shorter than the loaded column %s; values may be cut."},
     {75, 26, "The type of column %s does not match the table."},
     {75, 27, "SERIALIZABLE isolation cannot be used with these options."},
+    {75, 29, "PATH is longer than %d bytes; it is not used."},
     {75, 30, "PATH holds BUFFSIZE without a comma before it."},
     {75, 31, "The BUFFSIZE setting in PATH has no equals sign."},
     {75, 32, "LONG, LONG RAW, CLOB and BLOB columns cannot be used in this mode."},
@@ -150,6 +151,11 @@ constexpr CatalogEntry kCatalog[] = {
     {578, 182, "The value of option %s is not valid."},
     {578, 183, "The value of option %s is not closed by its quote or parenthesis."},
     {578, 184, "There is no option set for option %s."},
+    {578, 190, "No connection number is free for the library."},
+    {578, 191, "The library is not assigned."},
+    {578, 192, "The SQL-function list was not found."},
+    {578, 193, "A row of the SQL-function list is not valid."},
+    {578, 194, "The login window has no such field."},
 
     // Set 2040: platform threads.
     {2040, 2, "The exception handler could not be registered."},

@@ -635,7 +635,8 @@ bool create_synonym(FrontState& state, size_t k, bool replace, bool is_public) {
     if (!parse_table_ref(state, &k, state.tokens.size(), false, &ref)) return false;
     if (k != state.tokens.size()) return state.fail(kOraNotProperlyEnded);
     if (!check_link(state, ref.link)) return false;
-    synonym.table_owner = ref.parts.size() == 2 ? ref.parts[0] : state.context.default_owner;
+    // A synonym over a link names the remote owner only when written.
+    synonym.table_owner = ref.parts.size() == 2 ? ref.parts[0] : ref.link.empty() ? state.context.default_owner : "";
     synonym.table_name = ref.parts.back();
     synonym.db_link = ref.link;
     std::string database = state.context.schemas.database_of(owner);
@@ -643,9 +644,7 @@ bool create_synonym(FrontState& state, size_t k, bool replace, bool is_public) {
     std::string replaced_database;
     if (is_public) {
         for (const std::string& schema : state.context.schemas.all()) {
-            DictSynonym found;
-            SchemaMap only = state.context.schemas;
-            std::string db_name = only.database_of(schema);
+            std::string db_name = state.context.schemas.database_of(schema);
             sqlite3_stmt* stmt = nullptr;
             std::string sql = "SELECT 1 FROM " + db_quote(db_name) +
                               ".zeloci_synonyms WHERE is_public = 1 AND synonym_name = ?1";

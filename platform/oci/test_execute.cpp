@@ -7,6 +7,9 @@
 #include "server_call.h"
 #include "sessions.h"
 #include "transactions.h"
+#include "dictionary.h"
+#include "dictionary_write.h"
+#include "statement_internal.h"
 #include "zeloci_testing.h"
 
 using namespace zeloci;
@@ -65,5 +68,34 @@ ZELOCI_API sword zeloci_test_execute(OCISvcCtx* svchp, OCIError* errhp, const ch
         if (kind == SqlKind::kChange && txn_before_dml(session, err) != OCI_SUCCESS) return OCI_ERROR;
         if (kind == SqlKind::kDefinition && txn_implicit_commit(session, err) != OCI_SUCCESS) return OCI_ERROR;
         return run(session, err, sql, first_value);
+    });
+}
+
+ZELOCI_API sword zeloci_test_set_statistics(OCISvcCtx* svchp, OCIError* errhp, const char* owner, const char* table,
+                                            const char* partition, sb8 num_rows) {
+    return guarded([&]() -> sword {
+        OCIError* err;
+        OCISession* session;
+        sword status = svc_begun_session(svchp, errhp, &err, &session);
+        if (status != OCI_SUCCESS) return status;
+        if (!owner || !table) return OCI_INVALID_HANDLE;
+        FrontContext context = front_context(session);
+        std::string database = context.schemas.database_of(owner);
+        DictObject object;
+        if (database.empty() ||
+            dict_find_object(session->db, context.schemas, owner, table, kNamespaceTables, &object) != 1 ||
+            object.type != "TABLE") {
+            return error_set(err, kOraTableNotFound);
+        }
+        OraError error;
+        std::string sql = partition ? "UPDATE " + db_quote(database) +
+                                          ".zeloci_partitions SET num_rows = ?1 WHERE table_name = ?2 AND partition_name = ?3"
+                                    : "UPDATE " + db_quote(database) +
+                                          ".zeloci_tables SET num_rows = ?1, last_analyzed = ?3 WHERE table_name = ?2";
+        std::vector<SqlArg> args{static_cast<int64_t>(num_rows), std::string(table),
+                                 partition ? std::string(partition) : dictionary_now()};
+        if (!run_sql(session->db, sql, args, &error)) return error_set(err, error);
+        if (partition && sqlite3_changes(session->db) == 0) return error_set(err, kOraUnknownPartition);
+        return OCI_SUCCESS;
     });
 }

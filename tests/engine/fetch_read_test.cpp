@@ -43,7 +43,9 @@ TEST_P(FetchCountTest, EveryRowIsDeliveredOnceAndTheEndCostsNoExtraFetch) {
     if (c.buffsize > 0) setup.dataset_options = "BUFFSIZE=" + std::to_string(c.buffsize);
     ASSERT_EQ(hex(open_read("NUMBERS", setup, &open)), hex(0));
     const uint32_t per_fetch = read_statement(open.table)->rows_per_buffer;
-    if (c.buffsize > 0) EXPECT_EQ(per_fetch, static_cast<uint32_t>(c.buffsize));
+    if (c.buffsize > 0) {
+        EXPECT_EQ(per_fetch, static_cast<uint32_t>(c.buffsize));
+    }
     probe_.install(host_kernel(host), connection());
 
     std::vector<SuiteRow> rows = fetch_all(&open);
@@ -126,8 +128,11 @@ TEST_F(FetchReadTest, EveryTypeBecomesTheSuitesValue) {
         EXPECT_EQ(result.columns[i].kind, e.kind);
         EXPECT_FALSE(row[i].missing);
         EXPECT_FALSE(row[i].cut);
-        if (e.kind == kBindKindNumeric) EXPECT_DOUBLE_EQ(row[i].number, e.number);
-        if (e.kind == kBindKindCharacter && !e.text.empty()) EXPECT_EQ(row[i].text, e.text);
+        if (e.kind == kBindKindNumeric) {
+            EXPECT_DOUBLE_EQ(row[i].number, e.number);
+        } else if (!e.text.empty()) {
+            EXPECT_EQ(row[i].text, e.text);
+        }
     }
     // TIMESTAMP WITH TIME ZONE comes as Oracle's text of the value.
     EXPECT_EQ(row[7].text.substr(0, 9), "01-JAN-00");
@@ -182,6 +187,29 @@ TEST_F(FetchReadTest, TruncationByOracleSetsTheConversionFlag) {
     EXPECT_TRUE(result.rows[0][0].cut);
     EXPECT_EQ(result.rows[1][0].text, "ABC ");
     EXPECT_FALSE(result.rows[1][0].cut);
+}
+
+// A ROWID comes as NUL-terminated text, 18 characters in the suite's row.
+TEST_F(FetchReadTest, RowidsComeAsText) {
+    make_numbered_table("RIDS", 2);
+    OpenRead open;
+    ReadSetup setup;
+    setup.query = "SELECT ROWID, N FROM RIDS";
+    Status s = open_read("RIDS", setup, &open);
+    ASSERT_EQ(hex(s), hex(0)) << host_status_text(host, s);
+    const CliColumn& rowid = read_statement(open.table)->select_list.columns[0];
+    EXPECT_EQ(rowid.external_type, kDefineTypeRowidText);
+    std::vector<SuiteRow> rows = fetch_all(&open);
+    ASSERT_EQ(rows.size(), 2u);
+    const SuiteColumn column = suite_read_columns(open.table)[0];
+    EXPECT_EQ(column.kind, kBindKindCharacter);
+    for (const SuiteRow& row : rows) {
+        EXPECT_EQ(row[0].text.size(), static_cast<size_t>(column.length));
+        EXPECT_FALSE(trimmed(row[0].text).empty());
+        EXPECT_EQ(row[0].text.find('\0'), std::string::npos) << "the NUL is not copied";
+    }
+    EXPECT_NE(rows[0][0].text, rows[1][0].text);
+    finish(&open);
 }
 
 // ---------------------------------------------------------------------------

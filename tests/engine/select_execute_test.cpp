@@ -118,6 +118,8 @@ const DecisionCase kDecisionCases[] = {
      attempted(10, 12, 0)},
     {"test mode, NUMBUFFERS without =", "DEVELOPMENT_TEST_MODE", "1", "NUMBUFFERS12", false, 10, "", 0,
      attempted(10, 4, 0)},
+    {"test mode, NUMBUFFERS=0 keeps the ring size", "DEVELOPMENT_TEST_MODE", "1", "NUMBUFFERS=0", false, 10, "", 0,
+     attempted(10, 4, 0)},
     {"test mode, NUMBUFFERS= without digits", "DEVELOPMENT_TEST_MODE", "1", "NUMBUFFERS=x", false, 10, "", 0,
      attempted(10, 4, 0)},
     {"test mode, disabled", "DEVELOPMENT_TEST_MODE", "4", "numbuffers = 12 disable_pipelined _read", false, 2560, "",

@@ -183,9 +183,9 @@ TEST_F(OciFetch, TheCountKnobReachesAbove32Bits) {
     Connection big;
     ASSERT_EQ(logon(&big, "scott", "tiger", "ORCL"), OCI_SUCCESS);
     Statement s(big);
-    double value = 0;
+    double values[10] = {};
     ASSERT_EQ(s.prepare("SELECT EMPNO FROM EMP"), OCI_SUCCESS);
-    ASSERT_EQ(s.define(1, &value, sizeof value, SQLT_FLT), OCI_SUCCESS);
+    ASSERT_EQ(s.define(1, values, sizeof(double), SQLT_FLT), OCI_SUCCESS);
     ASSERT_EQ(s.execute(0), OCI_SUCCESS);
     ASSERT_EQ(s.fetch(10), OCI_SUCCESS);
     EXPECT_EQ(s.row_count64(), kBase + 10);

@@ -1,0 +1,291 @@
+// The read road end to end on the embedded database: the exact SELECT texts
+// that the road writes, run by the database (the call journal shows what it
+// received), and zelrun describe and read as a user runs them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/table_state.h"
+#include "platform/gate/driver/suite_connect.h"
+#include "platform/gate/driver/suite_read.h"
+#include "platform/gate/driver/suite_sql.h"
+#include "tests/support/host_fixture.h"
+
+namespace {
+
+struct RunResult {
+    int exit_code;
+    std::string out;
+};
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Runs a command through the shell; stderr goes to `err` when given, else
+// joins stdout.
+RunResult run(const std::string& command, const std::string& err = "") {
+    RunResult r{};
+    FILE* p = popen((command + (err.empty() ? " 2>&1" : " 2>" + quoted(err))).c_str(), "r");
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
+    int status = pclose(p);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+const char kPassword[] = "Rd-9f2kQ7x";
+
+
+// One database with the account SCOTT, reached as ORCL (release 19) and as
+// ORA11 (release 11.2); an owner-only options file for zelrun.
+class ReadRoad : public HostTest {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new std::string(make_temp_dir());
+        std::string admin = quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
+        ASSERT_EQ(run(admin + " init " + quoted(*dir_ + "/db")).exit_code, 0);
+        ASSERT_EQ(run(admin + " init " + quoted(*dir_ + "/db11")).exit_code, 0);
+        ASSERT_EQ(run(admin + " set " + quoted(*dir_ + "/db11") + " server_release 11.2.0.4.0").exit_code, 0);
+        for (const char* db : {"/db", "/db11"})
+            ASSERT_EQ(run("printf '%s\\n' " + quoted(kPassword) + " | " + admin + " user " + quoted(*dir_ + db) +
+                          " scott")
+                          .exit_code,
+                      0);
+        std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\nORA11 = " << *dir_ << "/db11\n";
+        std::ofstream(*dir_ + "/lib") << "USER=scott PASSWORD=" << kPassword << " PATH=orcl\n";
+        chmod((*dir_ + "/lib").c_str(), 0600);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override {
+        setenv("ZELOCI_ALIASES", (*dir_ + "/aliases").c_str(), 1);
+        journal_ = *dir_ + "/journal-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        setenv("ZELOCI_JOURNAL", journal_.c_str(), 1);
+        config.log.kind = HostSinkKind::kMemory;
+        start_engine();
+    }
+    void TearDown() override {
+        for (SuiteLibrary* library : libraries_) {
+            if (library->request != nullptr && library->request->connection != nullptr)
+                suite_library_disconnect(library);
+            suite_library_free(library);
+            delete library;
+        }
+        libraries_.clear();
+        HostTest::TearDown();
+        unsetenv("ZELOCI_JOURNAL");
+    }
+
+    SuiteLibrary* library(const std::string& options) {
+        auto* l = new SuiteLibrary;
+        libraries_.push_back(l);
+        Status s = suite_library_open(&engine, "ROADLIB", "USER=scott PASSWORD=" + std::string(kPassword) + " " + options,
+                                      l);
+        EXPECT_EQ(s, 0) << host_status_text(host, s);
+        return l;
+    }
+    void sql(SuiteLibrary* l, const std::string& text) {
+        std::string message;
+        ASSERT_EQ(suite_library_run_sql(l, text, &message), 0) << text << ": " << message;
+    }
+    // Statement texts the database received, in order.
+    std::vector<std::string> journal_texts() {
+        std::vector<std::string> texts;
+        std::istringstream lines(read_file(journal_));
+        std::string line;
+        while (std::getline(lines, line)) {
+            size_t first = line.find('\t');
+            size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+            if (second != std::string::npos) texts.push_back(line.substr(second + 1));
+        }
+        return texts;
+    }
+
+    RunResult zelrun(const std::string& args, const std::string& err = "") {
+        return run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_JOURNAL ZELOCI_ALIASES=" +
+                       quoted(*dir_ + "/aliases") + " " + quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " " +
+                       args,
+                   err);
+    }
+    std::string lib_file() { return *dir_ + "/lib"; }
+
+    static std::string* dir_;
+    std::string journal_;
+    std::vector<SuiteLibrary*> libraries_;
+};
+std::string* ReadRoad::dir_ = nullptr;
+
+// ---------------------------------------------------------------------------
+// The SELECT texts of the road, run by the database.
+// ---------------------------------------------------------------------------
+
+struct TextCase {
+    const char* what;
+    const char* libname;
+    const char* dataset;
+    int64_t row_limit;
+    std::string expected;
+    size_t rows;
+};
+
+TEST_F(ReadRoad, TheRoadsSelectTextsRunOnTheDatabase) {
+    for (const char* path : {"PATH=orcl", "PATH=ora11"}) {
+        SuiteLibrary* setup = library(path);
+        sql(setup, "CREATE TABLE ROAD (N NUMBER, S VARCHAR2(4))");
+        for (int i = 1; i <= 3; ++i) sql(setup, "INSERT INTO ROAD VALUES (" + std::to_string(i) + ", 'r')");
+    }
+    const std::string fetch_first_2 = " FETCH FIRST " + std::string(19, ' ') + "2 ROWS ONLY";
+    const TextCase cases[] = {
+        {"all columns", "PATH=orcl", "", 0, "SELECT * FROM ROAD", 3},
+        {"schema", "PATH=orcl", "SCHEMA=SCOTT", 0, "SELECT * FROM SCOTT.ROAD", 3},
+        {"schema of the library", "PATH=orcl SCHEMA=scott", "", 0, "SELECT * FROM scott.ROAD", 3},
+        {"quoted names", "PATH=orcl QUOTE_TABLE_NAMES=YES", "", 0, "SELECT * FROM \"ROAD\"", 3},
+        {"quoted schema and name", "PATH=orcl", "SCHEMA=SCOTT QUOTE_TABLE_NAMES=YES", 0,
+         "SELECT * FROM \"SCOTT\".\"ROAD\"", 3},
+        {"hints", "PATH=orcl", "HINTS='/*+ FULL(ROAD) */'", 0, "SELECT  /*+ FULL(ROAD) */ * FROM ROAD", 3},
+        {"row limit on release 19", "PATH=orcl", "", 2, "SELECT * FROM ROAD" + fetch_first_2, 2},
+        {"row limit on release 11", "PATH=ora11", "", 2, "SELECT * FROM ROAD", 3},
+        {"row limit turned off", "PATH=orcl", "FETCH_FIRST=NO", 2, "SELECT * FROM ROAD", 3},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SuiteLibrary* l = library(c.libname);
+        SuiteTableOptions table;
+        ASSERT_EQ(suite_table_options(&engine, l, c.dataset, &table), 0);
+        ASSERT_EQ(suite_table_open(&table, "ROAD"), 0);
+        table.table->row_limit = c.row_limit;
+        ASSERT_EQ(suite_table_query_all(&table), 0);
+        const SqlTextBuffer& text = table.table->state->statements[kStatementRead]->sql;
+        EXPECT_EQ(std::string(text.text, static_cast<size_t>(text.length)), c.expected);
+        Status s = suite_read_describe(&table);
+        ASSERT_EQ(s, 0) << host_status_text(host, s);
+        SuiteRead read;
+        ASSERT_EQ(suite_read_start(&table, &read), 0);
+        SuiteRow row;
+        size_t rows = 0;
+        while ((s = suite_read_next(&read, &row)) == 0) ++rows;
+        EXPECT_EQ(s, kResultEndOfData) << host_status_text(host, s);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(suite_read_end(&read), 0);
+        EXPECT_EQ(suite_read_release_columns(&table), 0);
+        EXPECT_EQ(suite_table_close(&table), 0);
+        suite_table_free(&table);
+        std::vector<std::string> texts = journal_texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.expected), texts.end()) << "the database ran it";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// zelrun describe and read.
+// ---------------------------------------------------------------------------
+
+const char kShowcase[] =
+    "CREATE TABLE SHOWCASE (NAME VARCHAR2(12), CODE CHAR(4), PRICE NUMBER(10,2), COUNTED NUMBER, "
+    "RATIO BINARY_DOUBLE, BORN DATE, STAMP TIMESTAMP(3), STAMPLTZ TIMESTAMP WITH LOCAL TIME ZONE, "
+    "TERM INTERVAL YEAR TO MONTH, SPAN INTERVAL DAY TO SECOND(2), BYTES RAW(4), NOTE CLOB)";
+const char kShowcaseRow[] =
+    "INSERT INTO SHOWCASE VALUES ('apple', 'A1', 12.5, 3, 0.25, "
+    "TO_DATE('1999-12-31 23:59:58', 'YYYY-MM-DD HH24:MI:SS'), TIMESTAMP '2024-02-29 12:00:00.125', "
+    "TIMESTAMP '2024-02-29 12:00:00', NUMTOYMINTERVAL(27, 'MONTH'), NUMTODSINTERVAL(90061.25, 'SECOND'), "
+    "'01FF', 'a long note')";
+
+class ZelrunRead : public ReadRoad {
+protected:
+    void SetUp() override {
+        ReadRoad::SetUp();
+        if (made_) return;
+        SuiteLibrary* l = library("PATH=orcl");
+        sql(l, kShowcase);
+        sql(l, kShowcaseRow);
+        sql(l, "INSERT INTO SHOWCASE (NAME) VALUES ('empty')");
+        made_ = true;
+    }
+    static bool made_;
+};
+bool ZelrunRead::made_ = false;
+
+TEST_F(ZelrunRead, DescribePrintsEachColumnsKindLengthFormatsAndTypeCode) {
+    RunResult r = zelrun("describe --libname-file " + quoted(lib_file()) + " SHOWCASE");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "column\tkind\tlength\tformat\tinformat\tDBMS type\n"
+              "NAME\tcharacter\t12\t$12.\t$12.\t0\n"
+              "CODE\tcharacter\t4\t$4.\t$4.\t0\n"
+              "PRICE\tnumeric\t8\t12.2\t12.2\t22\n"
+              "COUNTED\tnumeric\t8\t(none)\t(none)\t22\n"
+              "RATIO\tnumeric\t8\t(none)\t(none)\t22\n"
+              "BORN\tnumeric\t8\tDATETIME20.\tDATETIME20.\t15\n"
+              "STAMP\tnumeric\t8\tDATETIME24.3\tDATETIME24.3\t18\n"
+              "STAMPLTZ\tnumeric\t8\tDATETIME27.6\tDATETIME27.6\t19\n"
+              "TERM\tnumeric\t8\t5.\t5.\t34\n"
+              "SPAN\tnumeric\t8\t11.2\t11.2\t41\n"
+              "BYTES\tcharacter\t4\t$HEX8.\t$HEX8.\t9\n"
+              "NOTE\tcharacter\t32767\t$32767.\t$32767.\t0\n");
+}
+
+TEST_F(ZelrunRead, ReadPrintsFormattedRowsAndCountsThemOnStandardError) {
+    const std::string expected =
+        "NAME\tCODE\tPRICE\tCOUNTED\tRATIO\tBORN\tSTAMP\tSTAMPLTZ\tTERM\tSPAN\tBYTES\tNOTE\n"
+        "apple\tA1\t12.50\t3\t0.25\t31DEC1999:23:59:58\t29FEB2024:12:00:00.125\t29FEB2024:12:00:00.000000\t27\t"
+        "90061.25\t01FF\ta long note\n"
+        "empty\t\t.\t.\t.\t.\t.\t.\t.\t.\t\t\n";
+    for (const char* options : {"", " --dsoptions BUFFSIZE=1"}) {
+        SCOPED_TRACE(options);
+        const std::string err = *dir_ + "/read.err";
+        RunResult r = zelrun("read --libname-file " + quoted(lib_file()) + " SHOWCASE" + options, err);
+        ASSERT_EQ(r.exit_code, 0) << r.out << read_file(err);
+        EXPECT_EQ(r.out, expected);
+        const std::string errors = read_file(err);
+        ASSERT_GE(errors.size(), 12u);
+        EXPECT_EQ(errors.substr(errors.rfind('\n', errors.size() - 2) + 1), "2 rows read\n") << errors;
+        EXPECT_EQ((r.out + errors).find(kPassword), std::string::npos) << "the password is never shown";
+    }
+}
+
+TEST_F(ZelrunRead, ReadOfAnEmptyTableCountsNoRows) {
+    SuiteLibrary* l = library("PATH=orcl");
+    sql(l, "CREATE TABLE NOTHING (N NUMBER)");
+    const std::string err = *dir_ + "/empty.err";
+    RunResult r = zelrun("read --libname-file " + quoted(lib_file()) + " NOTHING", err);
+    ASSERT_EQ(r.exit_code, 0) << r.out << read_file(err);
+    EXPECT_EQ(r.out, "N\n");
+    EXPECT_EQ(read_file(err), "0 rows read\n");
+}
+
+TEST_F(ZelrunRead, AMissingTableFailsWithTheDbmsText) {
+    RunResult r = zelrun("read --libname-file " + quoted(lib_file()) + " NO_SUCH_TABLE");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("ORA-00942"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("status 0x80025805"), std::string::npos) << r.out;
+    RunResult d = zelrun("describe --libname-file " + quoted(lib_file()) + " NO_SUCH_TABLE");
+    EXPECT_EQ(d.exit_code, 1) << d.out;
+}
+
+TEST_F(ZelrunRead, TableCommandsRefuseMisuse) {
+    EXPECT_EQ(zelrun("read SHOWCASE").exit_code, 2) << "no library options";
+    EXPECT_EQ(zelrun("read --libname-file " + quoted(lib_file())).exit_code, 2) << "no table";
+    EXPECT_EQ(zelrun("describe --libname-file " + quoted(lib_file()) + " A B").exit_code, 2) << "two tables";
+    EXPECT_EQ(zelrun("read --libname-file " + quoted(lib_file()) + " SHOWCASE --dsoptions").exit_code, 2);
+    EXPECT_EQ(zelrun("read --help").exit_code, 0);
+}
+
+}  // namespace
