@@ -13,9 +13,15 @@ constexpr auto kBreakPollInterval = std::chrono::milliseconds(2);
 constexpr auto kBreakWaitLimit = std::chrono::seconds(120);
 
 // zeloci_wait_for_break(): runs until OCIBreak interrupts the call, for
-// tests of breaks. It then fails as an interrupted statement does.
-void wait_for_break(sqlite3_context* context, int, sqlite3_value**) {
+// tests of breaks. It then fails as an interrupted statement does. With an
+// argument it waits only when that is true, so that a query can give its
+// first rows and wait in a later fetch: zeloci_wait_for_break(N > 1).
+void wait_for_break(sqlite3_context* context, int argc, sqlite3_value** argv) {
     OCISession* session = static_cast<OCISession*>(sqlite3_user_data(context));
+    if (argc == 1 && sqlite3_value_int64(argv[0]) == 0) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
     auto deadline = std::chrono::steady_clock::now() + kBreakWaitLimit;
     while (!session->break_requested) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -30,6 +36,7 @@ void wait_for_break(sqlite3_context* context, int, sqlite3_value**) {
 // The session's own functions; Oracle's come from oracle_functions().
 const SqlFunction kFunctions[] = {
     {"zeloci_wait_for_break", 0, false, wait_for_break, nullptr, nullptr},
+    {"zeloci_wait_for_break", 1, false, wait_for_break, nullptr, nullptr},
 };
 
 bool register_function(OCISession* session, const SqlFunction& function) {

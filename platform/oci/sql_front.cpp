@@ -405,7 +405,7 @@ bool translate_fragment(const FrontContext& context, std::string_view text, std:
         *error = ora_error(kOraBindInDdl);
         return false;
     }
-    if (!apply_token_rules(state, 0, tokens.size())) return false;
+    if (!translate_blocks(state, 0, tokens.size()) || !apply_token_rules(state, 0, tokens.size())) return false;
     *out = render_tokens(state.edits.apply(tokens));
     return true;
 }

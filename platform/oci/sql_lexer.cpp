@@ -67,7 +67,10 @@ bool lex_sql(std::string_view sql, Tokens* out, uint32_t* bad_offset) {
             size_t end = sql.find('\n', i);
             if (end == std::string_view::npos) end = n;
             if (i + 2 < n && sql[i + 2] == '+') {
-                pending_hint += "/*" + std::string(sql.substr(i + 2, end - i - 2)) + " */";
+                // Written back as a block comment: a "*/" inside must not end it.
+                std::string hint(sql.substr(i + 2, end - i - 2));
+                for (size_t at = hint.find("*/"); at != std::string::npos; at = hint.find("*/", at)) hint.replace(at, 2, "* /");
+                pending_hint += "/*" + hint + " */";
             }
             i = end;
             continue;

@@ -30,6 +30,8 @@ struct CountCase {
     int32_t buffsize;  // 0: the defaults and the memory rule
 };
 
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.rows << " rows, BUFFSIZE " << c.buffsize; }
+
 class FetchCountTest : public ReadTest, public ::testing::WithParamInterface<CountCase> {};
 
 // Every row comes once, in order; the last batch comes with "no more data"

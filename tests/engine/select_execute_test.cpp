@@ -48,6 +48,9 @@ struct DecisionCase {
     std::string expected;                 // the one ThreadIO_Init trace line
 };
 
+// Shown by its description in test names and messages.
+void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.what; }
+
 class ReadAheadDecisionTest : public ReadTest, public ::testing::WithParamInterface<DecisionCase> {
 protected:
     void SetUp() override {

@@ -78,6 +78,7 @@ TEST_F(OciFront, EachRuleGivesOraclesAnswer) {
         std::string expected;
     } cases[] = {
         {"hint kept as a comment", "SELECT  /*+ FULL(EMP) */ count(*) FROM EMP", "4"},
+        {"line hint cannot end its comment", "SELECT count(*) --+ */ FROM sqlite_master --\n FROM EMP", "4"},
         {"FETCH FIRST of 20 columns", "SELECT count(*) FROM (SELECT * FROM EMP FETCH FIRST                    2 ROWS ONLY)", "2"},
         {"FETCH FIRST with FOR UPDATE", "SELECT * FROM EMP FOR UPDATE  FETCH FIRST                    2 ROWS ONLY", "ORA-02014"},
         {"FOR UPDATE", "SELECT ENAME FROM EMP WHERE EMPNO = 7369 FOR UPDATE ", "SMITH"},

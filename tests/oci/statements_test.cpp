@@ -1,6 +1,8 @@
 // Statement calls: deferred parse, execute modes, statement types and SQL
 // function codes, binds by name, execute immediate, parameter descriptors.
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "oci_fixture.h"
 
@@ -189,6 +191,61 @@ TEST_F(OciStatements, ANewPrepareReplacesTextBindsAndDefines) {
     EXPECT_EQ(s.bind(":A", &value, sizeof value, SQLT_FLT), OCI_ERROR) << "the old text's names are gone";
     EXPECT_EQ(s.execute(0), OCI_ERROR);
     EXPECT_EQ(s.error(), 1008) << "the old bind is gone";
+}
+
+TEST_F(OciStatements, ABreakEndsAWaitingFetchWithOra01013AndTheSessionGoesOn) {
+    for (int n : {1, 2, 3}) run_ok(c_, "INSERT INTO EMP (EMPNO) VALUES (" + std::to_string(n) + ")");
+    Statement s(c_);
+    // The first row comes with the execute; the second fetch waits until broken.
+    ASSERT_EQ(s.prepare("SELECT EMPNO, zeloci_wait_for_break(EMPNO > 1) FROM EMP"), OCI_SUCCESS);
+    double number = 0;
+    ASSERT_EQ(s.define(1, &number, sizeof number, SQLT_FLT), OCI_SUCCESS);
+    ASSERT_EQ(s.execute(0), OCI_SUCCESS) << s.error_text();
+    ASSERT_EQ(s.fetch(1), OCI_SUCCESS);
+    EXPECT_EQ(number, 1);
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        OCIError* err = nullptr;
+        OCIHandleAlloc(c_.env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
+        OCIBreak(c_.svc, err);
+        OCIHandleFree(err, OCI_HTYPE_ERROR);
+    });
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.fetch(1), OCI_ERROR);
+    breaker.join();
+    EXPECT_EQ(s.error(), 1013);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(s.fetch(1), OCI_ERROR) << "the broken cursor is gone";
+    EXPECT_EQ(s.error(), 1002);
+    EXPECT_EQ(query_value(c_, "SELECT count(*) FROM EMP"), "3");
+}
+
+TEST_F(OciStatements, TextsAreConvertedForTheClientCharacterSet) {
+    Connection latin;
+    latin.env = nullptr;
+    ASSERT_EQ(OCIEnvNlsCreate(&latin.env, 3, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 31, 31), OCI_SUCCESS);
+    // The rest of the logon, on that environment.
+    OCIHandleAlloc(latin.env, reinterpret_cast<void**>(&latin.err), OCI_HTYPE_ERROR, 0, nullptr);
+    OCIHandleAlloc(latin.env, reinterpret_cast<void**>(&latin.svc), OCI_HTYPE_SVCCTX, 0, nullptr);
+    OCIHandleAlloc(latin.env, reinterpret_cast<void**>(&latin.srv), OCI_HTYPE_SERVER, 0, nullptr);
+    OCIHandleAlloc(latin.env, reinterpret_cast<void**>(&latin.ses), OCI_HTYPE_SESSION, 0, nullptr);
+    ASSERT_EQ(OCIServerAttach(latin.srv, latin.err, reinterpret_cast<const OraText*>("ORCL"), 4, OCI_DEFAULT), OCI_SUCCESS);
+    OCIAttrSet(latin.svc, OCI_HTYPE_SVCCTX, latin.srv, 0, OCI_ATTR_SERVER, latin.err);
+    OCIAttrSet(latin.ses, OCI_HTYPE_SESSION, const_cast<char*>("scott"), 5, OCI_ATTR_USERNAME, latin.err);
+    OCIAttrSet(latin.ses, OCI_HTYPE_SESSION, const_cast<char*>("tiger"), 5, OCI_ATTR_PASSWORD, latin.err);
+    ASSERT_EQ(OCISessionBegin(latin.svc, latin.err, latin.ses, OCI_CRED_RDBMS, OCI_DEFAULT), OCI_SUCCESS);
+    OCIAttrSet(latin.svc, OCI_HTYPE_SVCCTX, latin.ses, 0, OCI_ATTR_SESSION, latin.err);
+
+    Statement insert(latin);
+    ASSERT_EQ(insert.prepare("INSERT INTO EMP (EMPNO, ENAME) VALUES (1, :N)"), OCI_SUCCESS);
+    char name[] = "Jos\xE9";  // Latin-1
+    ASSERT_EQ(insert.bind(":N", name, 4, SQLT_CHR), OCI_SUCCESS);
+    ASSERT_EQ(insert.execute(1), OCI_SUCCESS) << insert.error_text();
+    EXPECT_EQ(query_value(latin, "SELECT ENAME FROM EMP"), "Jos\xE9");
+    EXPECT_EQ(query_value(latin, "SELECT length(ENAME) FROM EMP"), "4");
+    ASSERT_EQ(OCITransCommit(latin.svc, latin.err, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(query_value(c_, "SELECT ENAME FROM EMP"), "Jos\xC3\xA9") << "stored as the database's AL32UTF8";
+    logoff(&latin);
 }
 
 }  // namespace
