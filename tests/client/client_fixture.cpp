@@ -14,45 +14,12 @@
 #include <sstream>
 
 #include "platform/oci/zeloci_testing.h"
+#include "tests/support/zeloci_admin.h"
 
 extern char** environ;
 
 namespace clitest {
 namespace {
-
-// Knobs of the OCI library that must not leak into or out of a test.
-constexpr const char* kKnobs[] = {"ZELOCI_ALIASES",        "ZELOCI_JOURNAL",        "ZELOCI_FAIL_AT",
-                                  "ZELOCI_ROUNDTRIP_US",   "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION",
-                                  "ZELOCI_ROW_COUNT_BASE"};
-
-std::string admin_path() { return std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin"; }
-
-// Runs a program with an argument vector (no shell), `input` on its standard
-// input. Returns its exit status.
-int run_program(const std::vector<std::string>& argv, const std::string& input) {
-    int in_pipe[2];
-    if (pipe2(in_pipe, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in_pipe[0]);
-    if (rc != 0) {
-        close(in_pipe[1]);
-        return -1;
-    }
-    ssize_t written = write(in_pipe[1], input.data(), input.size());
-    (void)written;
-    close(in_pipe[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int32_t connect_with(TestConnection* c, const Logon& logon, bool guarded, CliCallContext* ctx) {
     int32_t r = cli_env_create(&c->conn);
@@ -135,7 +102,7 @@ int32_t observe_sql(TestConnection* c, const std::string& sql, int64_t* value) {
 void ClientTest::SetUp() {
     // A child that exits before reading its input must not end the test.
     signal(SIGPIPE, SIG_IGN);
-    for (const char* knob : kKnobs) unsetenv(knob);
+    clear_zeloci_knobs();
     root_ = make_temp_dir();
     ASSERT_FALSE(root_.empty());
     aliases_path_ = root_ + "/aliases";
@@ -147,25 +114,25 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
     HostTest::TearDown();
-    for (const char* knob : kKnobs) unsetenv(knob);
+    clear_zeloci_knobs();
 }
 
 std::string ClientTest::make_database(const std::string& name) {
     std::string dir = root_ + "/" + name;
-    EXPECT_EQ(run_program({admin_path(), "init", dir}, ""), 0) << dir;
+    EXPECT_EQ(zeloci_init(dir), 0) << dir;
     return dir;
 }
 
 void ClientTest::add_user(const std::string& dir, const std::string& name, const std::string& password) {
-    EXPECT_EQ(run_program({admin_path(), "user", dir, name}, password + "\n"), 0) << name;
+    EXPECT_EQ(zeloci_user(dir, name, password), 0) << name;
 }
 
 void ClientTest::add_external_user(const std::string& dir, const std::string& name, const std::string& os_user) {
-    EXPECT_EQ(run_program({admin_path(), "user", dir, name, "--external", os_user}, ""), 0) << name;
+    EXPECT_EQ(zeloci_external_user(dir, name, os_user), 0) << name;
 }
 
 void ClientTest::set_setting(const std::string& dir, const std::string& key, const std::string& value) {
-    EXPECT_EQ(run_program({admin_path(), "set", dir, key, value}, ""), 0) << key << "=" << value;
+    EXPECT_EQ(zeloci_set(dir, key, value), 0) << key << "=" << value;
 }
 
 void ClientTest::write_aliases(const std::string& text) {

@@ -13,24 +13,21 @@
 #include <mutex>
 
 #include "engine/core/gate_services.h"
+#include "tests/support/zeloci_admin.h"
 
 extern char** environ;
 
 namespace conntest {
 namespace {
 
-constexpr const char* kKnobs[] = {"ZELOCI_ALIASES",        "ZELOCI_JOURNAL",        "ZELOCI_FAIL_AT",
-                                  "ZELOCI_ROUNDTRIP_US",   "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION"};
-
-std::string admin_path() { return std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin"; }
 
 std::string make_database(const std::string& root, const std::string& name, const std::string& key,
                           const std::string& value) {
     std::string dir = root + "/" + name;
-    EXPECT_EQ(run_program({admin_path(), "init", dir}, ""), 0) << dir;
-    EXPECT_EQ(run_program({admin_path(), "user", dir, "scott"}, "tiger\n"), 0);
+    EXPECT_EQ(zeloci_init(dir), 0) << dir;
+    EXPECT_EQ(zeloci_user(dir, "scott", "tiger"), 0);
     if (!key.empty()) {
-        EXPECT_EQ(run_program({admin_path(), "set", dir, key, value}, ""), 0) << key;
+        EXPECT_EQ(zeloci_set(dir, key, value), 0) << key;
     }
     return dir;
 }
@@ -60,36 +57,11 @@ std::string hex(Status s) {
     return text;
 }
 
-int run_program(const std::vector<std::string>& argv, const std::string& input) {
-    int in_pipe[2];
-    if (pipe2(in_pipe, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in_pipe[0]);
-    if (rc != 0) {
-        close(in_pipe[1]);
-        return -1;
-    }
-    ssize_t written = write(in_pipe[1], input.data(), input.size());
-    (void)written;
-    close(in_pipe[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write_file(const std::string& path, const std::string& text) { write_text_file(path, text); }
 
 void ConnectionTest::SetUp() {
     signal(SIGPIPE, SIG_IGN);
-    for (const char* knob : kKnobs) unsetenv(knob);
+    clear_zeloci_knobs();
     std::string aliases = aliases_file();
     setenv("ZELOCI_ALIASES", aliases.c_str(), 1);
     root_ = make_temp_dir();
@@ -110,7 +82,7 @@ void ConnectionTest::TearDown() {
     }
     libraries_.clear();
     HostTest::TearDown();
-    for (const char* knob : kKnobs) unsetenv(knob);
+    clear_zeloci_knobs();
 }
 
 Status ConnectionTest::open(const std::string& options, SuiteLibrary** library, const std::string& name) {

@@ -18,13 +18,11 @@
 #include "engine/core/option_indexes.h"
 #include "platform/gate/driver/suite_connect.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/zeloci_admin.h"
 
 namespace conntest {
 
 std::string hex(Status s);
-// Runs a program with an argument vector (no shell), input on its standard
-// input; its exit status.
-int run_program(const std::vector<std::string>& argv, const std::string& input);
 void write_file(const std::string& path, const std::string& text);
 
 class ConnectionTest : public HostTest {
