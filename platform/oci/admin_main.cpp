@@ -11,7 +11,8 @@
 // Settings: server_release (e.g. 11.2.0.4.0), charset (US7ASCII,
 // WE8ISO8859P1, WE8MSWIN1252, UTF8, AL32UTF8), ncharset (AL16UTF16, UTF8),
 // max_string_size (STANDARD, EXTENDED), password_expiry_days (0 to 999; above
-// 0, password logons succeed with ORA-28002).
+// 0, password logons succeed with ORA-28002), db_links (comma-separated names
+// of database links that lead back to this database).
 #include <openssl/crypto.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ constexpr const char* kUsage =
     "       zeloci-admin user DIR NAME                    (password on standard input)\n"
     "       zeloci-admin user DIR NAME --external OSUSER\n"
     "       zeloci-admin set DIR KEY VALUE\n"
-    "keys: server_release, charset, ncharset, max_string_size, password_expiry_days\n";
+    "keys: server_release, charset, ncharset, max_string_size, password_expiry_days, db_links\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "zeloci-admin: %s\n", message.c_str());

@@ -47,6 +47,7 @@ DictColumn column_from_row(sqlite3_stmt* row) {
     column.type.char_semantics = sqlite3_column_int(row, 7) != 0;
     column.type.charset_form = static_cast<ub1>(sqlite3_column_int(row, 8));
     column.nullable = sqlite3_column_int(row, 9) != 0;
+    column.default_sql = column_text(row, 10);
     return column;
 }
 
@@ -87,6 +88,20 @@ std::vector<std::string> SchemaMap::all() const {
 
 std::string db_quote(const std::string& database) { return quote_identifier(database); }
 
+std::string temporary_instance_name(const std::string& owner, int64_t object_id, const std::string& duration) {
+    return std::string(kTemporaryPrefix) + (duration == kDurationSession ? "S" : "T") + "$" + owner + "$" +
+           std::to_string(object_id);
+}
+
+std::string temporary_instance_of(sqlite3* db, const std::string& owner, int64_t object_id) {
+    for (const char* duration : {kDurationSession, kDurationTransaction}) {
+        std::string name = temporary_instance_name(owner, object_id, duration);
+        Query query(db, "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1", {name});
+        if (query.step() == SQLITE_ROW) return name;
+    }
+    return "";
+}
+
 int dict_find_object(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& name,
                      int name_space, DictObject* out) {
     std::string database = schemas.database_of(owner);
@@ -102,6 +117,26 @@ int dict_find_object(sqlite3* db, const SchemaMap& schemas, const std::string& o
         out->temporary = column_text(query.get(), 2) == "Y";
         out->owner = owner;
         out->name = name;
+    }
+    return found_code(rc);
+}
+
+int dict_find_sqlite_table(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& name,
+                           DictObject* out) {
+    constexpr int64_t kOutsideIdBase = int64_t{1} << 40;
+    std::string database = schemas.database_of(owner);
+    if (database.empty() || name.rfind("zeloci_", 0) == 0 || name.rfind("sqlite_", 0) == 0) return 0;
+    Query query(db,
+                "SELECT rowid, type FROM " + db_quote(database) +
+                    ".sqlite_master WHERE type IN ('table', 'view') AND name = ?1",
+                {name});
+    int rc = query.step();
+    if (rc == SQLITE_ROW) {
+        out->object_id = kOutsideIdBase + sqlite3_column_int64(query.get(), 0);
+        out->type = column_text(query.get(), 1) == "view" ? "VIEW" : "TABLE";
+        out->owner = owner;
+        out->name = name;
+        out->temporary = false;
     }
     return found_code(rc);
 }
@@ -153,7 +188,7 @@ bool dict_columns(sqlite3* db, const SchemaMap& schemas, const std::string& owne
     if (database.empty()) return false;
     Query query(db,
                 "SELECT column_name, data_type, type_text, data_length, char_length, data_precision, data_scale,"
-                " char_used, charset_form, nullable FROM " +
+                " char_used, charset_form, nullable, data_default FROM " +
                     db_quote(database) + ".zeloci_columns WHERE table_name = ?1 ORDER BY column_id",
                 {table});
     int rc;
@@ -170,6 +205,16 @@ bool dict_view_text(sqlite3* db, const SchemaMap& schemas, const std::string& ow
     Query query(db, "SELECT text FROM " + db_quote(database) + ".zeloci_views WHERE view_name = ?1", {view});
     if (query.step() != SQLITE_ROW) return false;
     *text = column_text(query.get(), 0);
+    return true;
+}
+
+bool dict_table_duration(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& table,
+                         std::string* duration) {
+    std::string database = schemas.database_of(owner);
+    if (database.empty()) return false;
+    Query query(db, "SELECT duration FROM " + db_quote(database) + ".zeloci_tables WHERE table_name = ?1", {table});
+    if (query.step() != SQLITE_ROW) return false;
+    *duration = column_text(query.get(), 0);
     return true;
 }
 

@@ -29,7 +29,12 @@ struct DictColumn {
     ColumnType type;
     bool nullable = true;
     std::string type_text;
+    std::string default_sql;  // the SQLite expression of its DEFAULT, store conversion included
 };
+
+// The duration of a global temporary table's rows.
+constexpr const char* kDurationSession = "SYS$SESSION";
+constexpr const char* kDurationTransaction = "SYS$TRANSACTION";
 
 struct DictObject {
     int64_t object_id = 0;
@@ -70,6 +75,12 @@ constexpr const char* kPartitionKeyWord = "ZELOCI$KEY";
 // space (TABLE, VIEW, SYNONYM) or of the indexes'.
 int dict_find_object(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& name,
                      int name_space, DictObject* out);
+// A table or view SQLite has in a schema but the dictionary does not (made
+// outside the front, by the test entry for one); never the library's own
+// tables. Its object id is SQLite's catalogue row id, above every
+// dictionary id. 1 found, 0 absent.
+int dict_find_sqlite_table(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& name,
+                           DictObject* out);
 int dict_find_public_synonym(sqlite3* db, const SchemaMap& schemas, const std::string& name, DictSynonym* out);
 int dict_find_synonym(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& name,
                       DictSynonym* out);
@@ -82,6 +93,9 @@ bool dict_columns(sqlite3* db, const SchemaMap& schemas, const std::string& owne
 
 bool dict_view_text(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& view,
                     std::string* text);
+// The duration of a global temporary table (kDurationSession or kDurationTransaction).
+bool dict_table_duration(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& table,
+                         std::string* duration);
 
 // Constraints of a table (all kinds), with their columns in order.
 bool dict_constraints(sqlite3* db, const SchemaMap& schemas, const std::string& owner, const std::string& table,
@@ -100,5 +114,13 @@ bool dict_next_counter(sqlite3* db, const std::string& database, const std::stri
 
 // Quoted SQLite database name for SQL text: "main", "SCOTT", ...
 std::string db_quote(const std::string& database);
+
+// A session's instance of a global temporary table: a table of SQLite's
+// temp database named after the table's object id, with "T" (rows last a
+// transaction) or "S" (a session) in the name.
+constexpr const char* kTemporaryPrefix = "zeloci$gtt$";
+std::string temporary_instance_name(const std::string& owner, int64_t object_id, const std::string& duration);
+// The instance of a table a session has made, or "" when it has none.
+std::string temporary_instance_of(sqlite3* db, const std::string& owner, int64_t object_id);
 
 }  // namespace zeloci

@@ -67,12 +67,12 @@ bool dict_add_column(sqlite3* db, const std::string& database, const std::string
     return run_sql(db,
                    "INSERT INTO " + table_of(database, "zeloci_columns") +
                        "(table_name, column_id, column_name, data_type, type_text, data_length, char_length,"
-                       " data_precision, data_scale, char_used, charset_form, nullable)"
-                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                       " data_precision, data_scale, char_used, charset_form, nullable, data_default)"
+                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                    {table, position, column.name, static_cast<int>(t.code), column.type_text,
                     static_cast<int>(t.data_size), static_cast<int64_t>(t.length), static_cast<int>(t.precision),
                     static_cast<int>(t.scale), t.char_semantics ? 1 : 0, static_cast<int>(t.charset_form),
-                    column.nullable ? 1 : 0},
+                    column.nullable ? 1 : 0, SqlArg::text_or_null(column.default_sql)},
                    error);
 }
 

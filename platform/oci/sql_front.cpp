@@ -434,7 +434,6 @@ std::vector<std::string> placeholders_of(std::string_view sql) {
     uint32_t bad = 0;
     std::vector<std::string> names;
     if (!lex_sql(sql, &tokens, &bad)) return names;
-    // In a block, ":=" is an assignment and names after it are not binds.
     for (const Token& token : tokens) {
         if (token.kind == TokenKind::kBind && std::find(names.begin(), names.end(), token.text) == names.end()) {
             names.push_back(token.text);

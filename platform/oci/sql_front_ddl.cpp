@@ -354,6 +354,7 @@ bool parse_column(FrontState& state, TableDef& def, size_t b, size_t e) {
             }
             StoreSpec spec = store_spec_for(state, def.owner, def.name, added->column);
             added->default_sql = "zeloci_store((" + translated + "), " + quote_literal(encode_store_spec(spec)) + ")";
+            added->column.default_sql = added->default_sql;
             k = expr_end;
             continue;
         }
@@ -489,7 +490,9 @@ bool run_create_table(TableDef def, sqlite3* db, OraError* error) {
     for (const ConstraintDef& constraint : def.constraints) {
         if (constraint.row.type != "C" || !constraint.check_sql.empty()) sqlite_def.constraints.push_back(constraint);
     }
-    if (!run_sql(db, sqlite_create_table(sqlite_def), {}, error)) return false;
+    // A global temporary table's rows live in each session's own instance,
+    // made at its first use there from the dictionary.
+    if (!def.temporary && !run_sql(db, sqlite_create_table(sqlite_def), {}, error)) return false;
     if (!dict_add_object(db, def.database, def.name, "TABLE", kNamespaceTables, def.temporary, nullptr, error)) return false;
     for (size_t i = 0; i < def.columns.size(); ++i) {
         if (!dict_add_column(db, def.database, def.name, static_cast<int>(i + 1), def.columns[i].column, error)) {
@@ -530,7 +533,7 @@ bool create_table(FrontState& state, size_t k, bool temporary) {
     if (!object_name(state, &k, &def.owner, &def.name)) return false;
     def.database = state.context.schemas.database_of(def.owner);
     def.temporary = temporary;
-    if (temporary) def.duration = "SYS$TRANSACTION";
+    if (temporary) def.duration = kDurationTransaction;
     if (name_taken(state, def.owner, def.name, kNamespaceTables)) return state.fail(kOraNameInUse);
     if (state.at(k, "AS")) return state.fail(kOraUnimplemented);
     if (!state.punct_at(k, "(")) return state.fail(kOraMissingLeftParen);
@@ -568,7 +571,7 @@ bool create_table(FrontState& state, size_t k, bool temporary) {
         if (state.at(k, "TABLESPACE") && identifier_at(state, k + 1, &def.tablespace)) {
             k += 2;
         } else if (state.at(k, "ON") && state.at(k + 1, "COMMIT") && state.at(k + 3, "ROWS")) {
-            def.duration = state.at(k + 2, "PRESERVE") ? "SYS$SESSION" : "SYS$TRANSACTION";
+            def.duration = state.at(k + 2, "PRESERVE") ? kDurationSession : kDurationTransaction;
             k += 4;
         } else if (state.at(k, "PARTITION") && state.at(k + 1, "BY")) {
             if (!parse_partitioning(state, def, &k)) return false;
@@ -838,6 +841,26 @@ bool translate_drop(FrontState& state) {
         return true;
     }
     state.plan->fncode = kFnCodeDropTable;
+    if (object.temporary) {
+        // A temporary table whose instance in this session holds rows is in use.
+        std::string instance = temporary_instance_of(state.context.db, owner, object.object_id);
+        state.plan->ddl = [=](sqlite3* db, OraError* error) {
+            if (!instance.empty()) {
+                sqlite3_stmt* stmt = nullptr;
+                std::string probe = "SELECT 1 FROM temp." + quote_identifier(instance) + " LIMIT 1";
+                bool rows = sqlite3_prepare_v2(db, probe.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+                            sqlite3_step(stmt) == SQLITE_ROW;
+                sqlite3_finalize(stmt);
+                if (rows) {
+                    *error = ora_error(kOraTemporaryTableInUse);
+                    return false;
+                }
+                if (!run_sql(db, "DROP TABLE temp." + quote_identifier(instance), {}, error)) return false;
+            }
+            return dict_drop_table(db, database, name, error);
+        };
+        return true;
+    }
     std::string sql = "DROP TABLE " + db_quote(database) + "." + quote_identifier(name);
     state.plan->ddl = [=](sqlite3* db, OraError* error) {
         if (!run_sql(db, sql, {}, error)) {
@@ -872,9 +895,13 @@ bool translate_truncate(FrontState& state) {
         return state.fail(kOraTableNotFound);
     }
     std::string sql = "DELETE FROM " + db_quote(state.context.schemas.database_of(owner)) + "." + quote_identifier(name);
+    if (object.temporary) {
+        std::string instance = temporary_instance_of(state.context.db, owner, object.object_id);
+        sql = instance.empty() ? "" : "DELETE FROM temp." + quote_identifier(instance);
+    }
     state.plan->fncode = kFnCodeTruncate;
     state.plan->ddl = [=](sqlite3* db, OraError* error) {
-        if (run_sql(db, sql, {}, error)) return true;
+        if (sql.empty() || run_sql(db, sql, {}, error)) return true;
         if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CONSTRAINT) *error = ora_error(kOraTruncateReferenced);
         return false;
     };

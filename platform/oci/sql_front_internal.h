@@ -72,6 +72,10 @@ struct FromItem {
     size_t sub_end = 0;
     std::string alias;          // the name it is referred to by
     ResolvedTable table;
+    // Its columns, once the typing of the select list has read them.
+    bool columns_loaded = false;
+    bool columns_known = false;
+    std::vector<SelectColumn> columns;
 };
 
 // One SELECT with its clauses, at a parenthesis depth.
@@ -147,8 +151,8 @@ bool resolve_name(FrontState& state, const std::string& owner, const std::string
 // its key column qualified by `qualifier`.
 bool partition_condition(FrontState& state, const ResolvedTable& table, const std::string& partition,
                          const std::string& qualifier, std::string* out);
-// Replaces a parsed reference by its SQLite form (and drops its partition
-// clause); the qualifier columns are written with comes back in *qualifier.
+// Replaces a parsed reference by its SQLite form and drops its partition
+// clause; with alias_with_as an alias gets the AS that UPDATE and DELETE need.
 void edit_table_ref(FrontState& state, const TableRefSyntax& ref, const ResolvedTable& table, bool alias_with_as);
 // Columns of a resolved table.
 bool table_columns(FrontState& state, const ResolvedTable& table, std::vector<DictColumn>* out);

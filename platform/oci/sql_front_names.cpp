@@ -66,6 +66,43 @@ bool ensure_view(FrontState& state, const std::string& owner, const std::string&
     return true;
 }
 
+// A global temporary table runs as the session's own instance, made at
+// its first use in the session from the dictionary's definition.
+bool ensure_temporary_table(FrontState& state, const std::string& owner, const std::string& name, int64_t object_id,
+                            std::string* ref) {
+    sqlite3* db = state.context.db;
+    std::string duration;
+    if (!dict_table_duration(db, state.context.schemas, owner, name, &duration)) return state.fail(kOraTableNotFound);
+    std::string instance = temporary_instance_name(owner, object_id, duration);
+    *ref = "temp." + quote_identifier(instance);
+    if (!temporary_instance_of(db, owner, object_id).empty()) return true;
+    std::vector<DictColumn> columns;
+    std::vector<DictConstraint> constraints;
+    if (!dict_columns(db, state.context.schemas, owner, name, state.context.types, &columns) ||
+        !dict_constraints(db, state.context.schemas, owner, name, &constraints)) {
+        return state.fail(kOraTableNotFound);
+    }
+    std::string sql = "CREATE TEMP TABLE " + quote_identifier(instance) + " (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const DictColumn& column = columns[i];
+        sql += (i ? ", " : "") + quote_identifier(column.name) + " " + storage_type(column.type.code);
+        if (!column.nullable) sql += " NOT NULL";
+        if (!column.default_sql.empty()) sql += " DEFAULT (" + column.default_sql + ")";
+    }
+    for (const DictConstraint& constraint : constraints) {
+        if (constraint.type != "P" && constraint.type != "U") continue;
+        sql += constraint.type == "P" ? ", PRIMARY KEY (" : ", UNIQUE (";
+        for (size_t i = 0; i < constraint.columns.size(); ++i) sql += (i ? ", " : "") + quote_identifier(constraint.columns[i]);
+        sql += ")";
+    }
+    sql += ")";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *state.error = ora_error_from_sqlite(db, SQLITE_ERROR);
+        return false;
+    }
+    return true;
+}
+
 bool is_catalogue_owner(const std::string& owner) {
     for (const char* name : kCatalogueOwners) {
         if (owner == name) return true;
@@ -93,6 +130,16 @@ bool resolve_depth(FrontState& state, const std::string& owner, const std::strin
                     ? 0
                     : dict_find_object(context.db, context.schemas, schema, name, kNamespaceTables, &object);
     if (found < 0) return state.fail(kOraInternal, "dictionary");
+    if (found == 0 && !context.schemas.database_of(schema).empty() &&
+        dict_find_sqlite_table(context.db, context.schemas, schema, name, &object) == 1) {
+        out->owner = schema;
+        out->name = name;
+        out->database = context.schemas.database_of(schema);
+        out->kind = "TABLE";
+        out->object_id = object.object_id;
+        out->sqlite_ref = db_quote(out->database) + "." + quote_identifier(name);
+        return true;
+    }
     if (found == 1) {
         if (object.type == "SYNONYM") {
             DictSynonym synonym;
@@ -105,6 +152,7 @@ bool resolve_depth(FrontState& state, const std::string& owner, const std::strin
         out->kind = object.type;
         out->object_id = object.object_id;
         if (object.type == "VIEW") return ensure_view(state, schema, name, object.object_id, &out->sqlite_ref);
+        if (object.temporary) return ensure_temporary_table(state, schema, name, object.object_id, &out->sqlite_ref);
         out->sqlite_ref = db_quote(out->database) + "." + quote_identifier(name);
         return true;
     }

@@ -2,6 +2,7 @@
 // clauses spliced into WHERE, FETCH FIRST, FOR UPDATE [NOWAIT], WITH
 // names, and the select-list types that describe reports.
 #include <algorithm>
+#include <cctype>
 
 #include "sql_front_internal.h"
 
@@ -135,15 +136,30 @@ private:
 };
 
 bool Typer::item_columns(FromItem& item, std::vector<SelectColumn>* out) {
-    out->clear();
-    if (item.derived) {
-        if (item.sub_begin >= item.sub_end || !state_.at(item.sub_begin, "SELECT")) return false;
-        bool all_typed = true;
-        return block_columns(state_, item.sub_begin, out, &all_typed);
+    if (!item.columns_loaded) {
+        item.columns_loaded = true;
+        if (item.derived) {
+            bool all_typed = true;
+            item.columns_known = item.sub_begin < item.sub_end && state_.at(item.sub_begin, "SELECT") &&
+                                 block_columns(state_, item.sub_begin, &item.columns, &all_typed);
+        } else {
+            std::vector<DictColumn> columns;
+            item.columns_known = table_columns(state_, item.table, &columns);
+            for (const DictColumn& column : columns) {
+                item.columns.push_back({column.name, column.type, column.nullable, true});
+            }
+        }
     }
-    std::vector<DictColumn> columns;
-    if (!table_columns(state_, item.table, &columns)) return false;
-    for (const DictColumn& column : columns) out->push_back({column.name, column.type, column.nullable, true});
+    *out = item.columns;
+    return item.columns_known;
+}
+
+// SQLite matches column names without regard to case; so does the typing.
+bool same_column_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    }
     return true;
 }
 
@@ -153,18 +169,7 @@ Typed Typer::column(const std::string& qualifier, const std::string& name) {
         std::vector<SelectColumn> columns;
         if (!item_columns(item, &columns)) continue;
         for (const SelectColumn& column : columns) {
-            if (column.name != name && !(column.name.size() == name.size() && [&] {
-                    // SQLite matches names without regard to case; so does the front's typing.
-                    for (size_t i = 0; i < name.size(); ++i) {
-                        if (std::toupper(static_cast<unsigned char>(name[i])) !=
-                            std::toupper(static_cast<unsigned char>(column.name[i]))) {
-                            return false;
-                        }
-                    }
-                    return true;
-                }())) {
-                continue;
-            }
+            if (!same_column_name(column.name, name)) continue;
             Typed t;
             t.known = column.typed;
             t.type = column.type;

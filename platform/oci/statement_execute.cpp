@@ -5,6 +5,7 @@
 // failing row; DDL commits before and after; LOCK TABLE, COMMIT, ROLLBACK
 // and SET TRANSACTION act on the session's transaction.
 #include "call_break.h"
+#include "procedures.h"
 #include "select_describe.h"
 #include "server_call.h"
 #include "sessions.h"
@@ -156,17 +157,6 @@ sword execute_ddl(OCISession* session, OCIError* err, const FrontPlan& plan) {
     return OCI_SUCCESS;
 }
 
-// The first name a block calls, for its error text.
-std::string block_name(const std::string& text) {
-    Tokens tokens;
-    uint32_t bad = 0;
-    if (!lex_sql(text, &tokens, &bad)) return "BLOCK";
-    for (size_t i = 1; i < tokens.size(); ++i) {
-        if (is_identifier(tokens[i]) && !is_word(tokens[i], "NULL")) return identifier_name(tokens[i]);
-    }
-    return "BLOCK";
-}
-
 sword execute(OCIStmt* stmt, OCISession* session, OCIError* err, ub4 iters, ub4 rowoff, ub4 mode) {
     stmt->query_open = stmt->row_pending = stmt->fetch_ended = stmt->cancelled = false;
     stmt->rows_fetched = stmt->row_count = 0;
@@ -179,6 +169,10 @@ sword execute(OCIStmt* stmt, OCISession* session, OCIError* err, ub4 iters, ub4 
     stmt->fncode = plan.fncode;
     if (mode & (OCI_DESCRIBE_ONLY | OCI_PARSE_ONLY)) return check_only(stmt, session, err, plan, mode & OCI_DESCRIBE_ONLY);
     if (iters == 0 && plan.kind != StatementKind::kQuery) return error_set(err, kOraZeroIterations);
+    // SQLite changes no schema while a cursor of the connection is open.
+    bool runs_sql = plan.kind == StatementKind::kQuery || plan.kind == StatementKind::kInsert ||
+                    plan.kind == StatementKind::kUpdate || plan.kind == StatementKind::kDelete;
+    if (!runs_sql) statement_close_cursor(stmt);
     switch (plan.kind) {
         case StatementKind::kQuery: return execute_query(stmt, session, err, plan, iters);
         case StatementKind::kInsert:
@@ -192,7 +186,7 @@ sword execute(OCIStmt* stmt, OCISession* session, OCIError* err, ub4 iters, ub4 
         case StatementKind::kCommit: return txn_commit(session, err);
         case StatementKind::kRollback: return txn_rollback(session, err);
         case StatementKind::kSetTransaction: return txn_start(session, err, plan.transaction_flags);
-        case StatementKind::kBlock: return error_set(err, kOraPlsqlError, block_name(stmt->text));
+        case StatementKind::kBlock: return execute_block(session, err, stmt->text);
     }
     return OCI_SUCCESS;
 }

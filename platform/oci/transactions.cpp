@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary.h"
 #include "errors.h"
 #include "server_call.h"
 #include "sessions.h"
@@ -43,8 +44,27 @@ void reset(OCISession* session) {
     table_locks_release(session);
 }
 
+// The rows of the session's transaction-duration temporary tables go with
+// a commit (a rollback takes them anyway).
+void clear_transaction_temporaries(OCISession* session) {
+    std::vector<std::string> names;
+    sqlite3_stmt* list = nullptr;
+    std::string pattern = std::string(kTemporaryPrefix) + "T$%";
+    if (sqlite3_prepare_v2(session->db, "SELECT name FROM temp.sqlite_master WHERE type = 'table' AND name LIKE ?1", -1,
+                           &list, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(list, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(list) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    }
+    sqlite3_finalize(list);
+    for (const std::string& name : names) {
+        std::string sql = "DELETE FROM temp.\"" + name + "\"";
+        sqlite3_exec(session->db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+}
+
 sword finish(OCISession* session, OCIError* err, const char* sql) {
     sword status = OCI_SUCCESS;
+    bool commit = std::string(sql) == "COMMIT";
     if (session->txn.sqlite_open && !sqlite3_get_autocommit(session->db)) {
         status = exec(session, err, sql);
         // A commit that failed leaves the changes in place: roll them back,
@@ -53,6 +73,7 @@ sword finish(OCISession* session, OCIError* err, const char* sql) {
             sqlite3_exec(session->db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
+    if (commit && status == OCI_SUCCESS && session->db) clear_transaction_temporaries(session);
     reset(session);
     return status;
 }

@@ -47,12 +47,12 @@ protected:
 };
 
 TEST_F(OciArrays, ArrayInsertStopsAtTheFailingRowAndGoesOnFromTheNextOffset) {
-    run_ok(c_, "INSERT INTO EMP (EMPNO, ENAME) VALUES (103, 'THERE')");
+    run_ok(c_, "INSERT INTO EMP (EMPNO, ENAME) VALUES (102, 'THERE')");
     constexpr ub4 kRows = 10;
     double numbers[kRows];
     RowArray names(kRows, 16);
     for (ub4 r = 0; r < kRows; ++r) {
-        numbers[r] = 100 + r;  // row 3 (offset 3) is 103, which is there already
+        numbers[r] = 100 + r;  // row 3 (offset 2) is 102, which is there already
         std::snprintf(names.value(r), 16, "N%u", r);
         names.length(r) = static_cast<ub2>(std::strlen(names.value(r)));
         names.indicator(r) = 0;
@@ -77,10 +77,10 @@ TEST_F(OciArrays, ArrayInsertStopsAtTheFailingRowAndGoesOnFromTheNextOffset) {
         EXPECT_EQ(text, "ORA-00001: unique constraint (SCOTT.PK_EMP) violated\n");
         offset += counts.back() + 1;
     }
-    EXPECT_EQ(counts, (std::vector<ub4>{3, 6}));
+    EXPECT_EQ(counts, (std::vector<ub4>{2, 7}));
     EXPECT_EQ(errors, (std::vector<sb4>{1}));
     EXPECT_EQ(query_value(c_, "SELECT count(*) FROM EMP"), "10");
-    EXPECT_EQ(query_value(c_, "SELECT ENAME FROM EMP WHERE EMPNO = 103"), "THERE");
+    EXPECT_EQ(query_value(c_, "SELECT ENAME FROM EMP WHERE EMPNO = 102"), "THERE");
     EXPECT_EQ(query_value(c_, "SELECT ENAME FROM EMP WHERE EMPNO = 109"), "N9");
 }
 

@@ -222,6 +222,27 @@ TEST_F(OciFront, SetTransactionCommitWorkAndTruncate) {
     EXPECT_EQ(run_error(c_, "TRUNCATE TABLE NOPE"), 942);
 }
 
+TEST_F(OciFront, GlobalTemporaryTablesKeepRowsPrivateToTheSession) {
+    run_ok(c_, "CREATE  GLOBAL TEMPORARY TABLE GT(\"A\" DATE, \"N\" NUMBER(3) NOT NULL) ON COMMIT PRESERVE ROWS ");
+    run_ok(c_, "CREATE GLOBAL TEMPORARY TABLE GX (N NUMBER) ON COMMIT DELETE ROWS");
+    run_ok(c_, "INSERT INTO GT (N) VALUES (1)");
+    run_ok(c_, "INSERT INTO GX (N) VALUES (1)");
+    EXPECT_EQ(query_value(c_, "SELECT count(*) FROM GX"), "1");
+    ASSERT_EQ(OCITransCommit(c_.svc, c_.err, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(query_value(c_, "SELECT count(*) FROM GT"), "1") << "session rows stay";
+    EXPECT_EQ(query_value(c_, "SELECT count(*) FROM GX"), "0") << "transaction rows go with the commit";
+    Connection other;
+    ASSERT_EQ(logon(&other, "scott", "tiger", "ORCL"), OCI_SUCCESS);
+    EXPECT_EQ(query_value(other, "SELECT count(*) FROM GT"), "0") << "another session has its own rows";
+    EXPECT_EQ(run_error(other, "INSERT INTO GT (A) VALUES (SYSDATE)"), 1400);
+    logoff(&other);
+    EXPECT_EQ(query_value(c_, "SELECT TEMPORARY || DURATION FROM USER_TABLES WHERE TABLE_NAME = 'GT'"), "YSYS$SESSION");
+    EXPECT_EQ(run_error(c_, "DROP TABLE  GT"), 14452) << "in use";
+    run_ok(c_, "TRUNCATE TABLE  GT");
+    run_ok(c_, "DROP TABLE  GT");
+    EXPECT_EQ(run_error(c_, "SELECT * FROM GT"), 942);
+}
+
 TEST_F(OciFront, TheDmlShapesOfTheEngineRun) {
     Statement insert(c_);
     ASSERT_EQ(insert.prepare("INSERT  /*+ APPEND */  INTO EMP (\"EMPNO\",\"ENAME\",\"HIREDATE\") VALUES "

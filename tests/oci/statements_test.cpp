@@ -193,6 +193,14 @@ TEST_F(OciStatements, ANewPrepareReplacesTextBindsAndDefines) {
     EXPECT_EQ(s.error(), 1008) << "the old bind is gone";
 }
 
+TEST_F(OciStatements, TablesMadeOutsideTheFrontCanBeRead) {
+    exec_ok(c_, "CREATE TABLE RAW_T (N INTEGER NOT NULL, S TEXT)");
+    run_ok(c_, "INSERT INTO RAW_T (N, S) VALUES (1, 'one')");
+    EXPECT_EQ(query_rows(c_, "SELECT N, S FROM RAW_T"), (Rows{{"1", "one"}}));
+    EXPECT_EQ(run_error(c_, "SELECT * FROM zeloci_objects"), 942) << "the dictionary itself is not reachable";
+    EXPECT_EQ(run_error(c_, "SELECT * FROM sqlite_master"), 942);
+}
+
 TEST_F(OciStatements, ABreakEndsAWaitingFetchWithOra01013AndTheSessionGoesOn) {
     for (int n : {1, 2, 3}) run_ok(c_, "INSERT INTO EMP (EMPNO) VALUES (" + std::to_string(n) + ")");
     Statement s(c_);

@@ -17,7 +17,7 @@ constexpr const char* kTables[] = {
     " data_type INTEGER NOT NULL, type_text TEXT NOT NULL, data_length INTEGER NOT NULL,"
     " char_length INTEGER NOT NULL, data_precision INTEGER NOT NULL, data_scale INTEGER NOT NULL,"
     " char_used INTEGER NOT NULL, charset_form INTEGER NOT NULL, nullable INTEGER NOT NULL,"
-    " PRIMARY KEY(table_name, column_id))",
+    " data_default TEXT, PRIMARY KEY(table_name, column_id))",
     "CREATE TABLE IF NOT EXISTS %s.zeloci_tables("
     " table_name TEXT PRIMARY KEY, tablespace_name TEXT, num_rows INTEGER, last_analyzed TEXT,"
     " partitioned TEXT NOT NULL DEFAULT 'NO', temporary TEXT NOT NULL DEFAULT 'N', duration TEXT)",
