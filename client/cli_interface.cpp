@@ -18,17 +18,6 @@ Status cli_iface_release(void*, void* a2, void* a3, void* a4) {
     return host_interface_release(kCliInterfaceId, a2, a3, a4);
 }
 
-// The interface's execute and execute immediate run on the caller's thread
-// for now; they are routines of their own, apart from the direct entries of
-// CliOps.
-int32_t cli_execute_slot(CliConnection* conn, CliStatement* stmt, uint32_t iterations, uint32_t fourth,
-                         CliCallContext* ctx) {
-    return cli_execute(conn, stmt, iterations, fourth, ctx);
-}
-int32_t cli_exec_immediate_slot(CliConnection* conn, CliStatement* stmt, const char* sql, CliCallContext*) {
-    return cli_exec_immediate(conn, stmt, sql);
-}
-
 void cli_hook_noop() {}
 void cli_ops_empty() {}
 
@@ -70,6 +59,7 @@ Status cli_ops_init(CliOps* table) {
     table->ops[kCliOpDatetimeParts] = op(&cli_datetime_parts);
     table->ops[kCliOpFreeDescriptors] = op(&cli_free_descriptors);
     table->ops[kCliOpIntervalParts] = op(&cli_interval_parts);
+    table->ops[kCliOpBreak] = op(&cli_break);
     return 0;
 }
 
@@ -83,14 +73,14 @@ CliInterface g_interface = {
         op(&cli_rollback),        // 4
         op(&cli_prepare),         // 5
         op(&cli_syntax_check),    // 6
-        op(&cli_execute_slot),    // 7 cli_execute_interruptible
+        op(&cli_execute_interruptible), // 7
         op(&cli_describe_query),  // 8
         op(&cli_stmt_alloc),      // 9
         op(&cli_describe_column), // 10
         op(&cli_describe_columns), // 11
         op(&cli_fetch),           // 12
         op(&cli_array_execute),   // 13
-        op(&cli_exec_immediate_slot), // 14 cli_exec_immediate_interruptible
+        op(&cli_exec_immediate_interruptible), // 14
         op(&cli_connect_guarded), // 15
         op(&cli_disconnect),      // 16
         op(&cli_define_columns),  // 17

@@ -81,3 +81,24 @@ int32_t cli_interval_parts(CliStatement* stmt, void* const* descriptor, CliInter
                            uint32_t external_type);
 // Text to interval; the raw OCI status, nothing captured.
 int32_t cli_interval_from_text(CliStatement* stmt, void* const* descriptor, const char* text, int32_t length);
+
+// Interruptible execution. With connection flag kCliConnNoInterrupt the
+// call runs on the caller's thread; otherwise on a worker thread while the
+// task waits, and a host attention breaks it. When no worker can be made
+// the call runs on the caller's thread all the same.
+int32_t cli_execute_interruptible(CliConnection* conn, CliStatement* stmt, uint32_t iterations, uint32_t fourth,
+                                  CliCallContext* ctx);
+int32_t cli_exec_immediate_interruptible(CliConnection* conn, CliStatement* stmt, const char* sql,
+                                         CliCallContext* ctx);
+// The worker routines; the CliExecTask receives the result. Each returns 0.
+int32_t cli_exec_worker(void* task);
+int32_t cli_exec_immediate_worker(void* task);
+// The host's call-backs while a worker runs: the attention breaks the
+// running call (answer 12302); the end of the task breaks it unless an
+// attention did, waits for the worker and releases it (answer 0). Without
+// a wait record of the current call they touch no record.
+int32_t cli_attention_handler(void* unused);
+int32_t cli_worker_cleanup(void* unused);
+// OCIBreak on the connection's service context, captured into the
+// connection's error block.
+int32_t cli_break(CliConnection* conn);

@@ -334,3 +334,42 @@ struct CliIntervalParts {
 static_assert(offsetof(CliIntervalParts, days) == 8);
 static_assert(offsetof(CliIntervalParts, nanoseconds) == 24);
 static_assert(sizeof(CliIntervalParts) == 28);
+
+// ---------------------------------------------------------------------------
+// Interruptible execution: the task handed to the worker thread and the
+// record of the caller's wait, both on the caller's stack. The worker
+// alone writes result and done; the attention handler alone writes the
+// interrupted flag.
+// ---------------------------------------------------------------------------
+struct CliExecTask {
+    CliConnection* connection;
+    CliStatement* statement;
+    union {
+        struct {
+            uint32_t iterations;
+            uint32_t fourth;     // passed on, never read
+        } execute;
+        const char* sql;         // the execute immediate's text
+    } argument;
+    uint64_t zero;               // always 0
+    int32_t result;
+    int32_t done;                // 1 once result is written
+};
+static_assert(offsetof(CliExecTask, argument) == 16);
+static_assert(offsetof(CliExecTask, result) == 32);
+static_assert(offsetof(CliExecTask, done) == 36);
+static_assert(sizeof(CliExecTask) == 40);
+
+struct CliWaitRecord {
+    int32_t interrupted;         // 1 once an attention has broken the call
+    int32_t reserved0;
+    HostThread* thread;          // the worker; NULL once closed
+    HostKernelEvent* event_storage;  // the kernel event the wait uses
+    HostEvent* done_event;
+    HostAttentionHandler attention_handler;
+    HostTaskEndHandler cleanup_handler;
+};
+static_assert(offsetof(CliWaitRecord, thread) == 8);
+static_assert(offsetof(CliWaitRecord, event_storage) == 16);
+static_assert(offsetof(CliWaitRecord, cleanup_handler) == 40);
+static_assert(sizeof(CliWaitRecord) == 48);

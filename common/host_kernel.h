@@ -216,7 +216,8 @@ struct HostThread;
 struct HostEvent;
 struct HostHeap;
 
-using HostThreadRoutine = void (*)(void* parameter);
+// The routine's result is the thread's exit code, which the host keeps.
+using HostThreadRoutine = int32_t (*)(void* parameter);
 struct HostThreadStart {
     HostThreadRoutine routine;
     void* parameter;
@@ -236,7 +237,9 @@ struct HostThread {
     const HostThreadOps* ops;
 };
 
-// Event attributes: initial state, manual reset, kernel event cell or NULL.
+// Event attributes: initial state, manual reset, and the kernel event that a
+// post sets as well (the storage a reference cell refers to once
+// host_event_init has set both up), or NULL.
 struct HostEventAttributes {
     uint8_t initially_set;
     uint8_t manual_reset;

@@ -14,10 +14,20 @@
 #include "engine/read/prepare.h"
 #include "engine/read/read_buffers.h"
 #include "engine/read/fetch.h"
+#include "engine/read/keys.h"
+#include "engine/read/pass_through.h"
 #include "engine/read/select_execute.h"
+#include "engine/read/catalogue.h"
+#include "engine/read/constants.h"
+#include "engine/read/member_list.h"
+#include "engine/read/oracle_pieces.h"
 #include "engine/read/select_text.h"
 #include "engine/read/table_open.h"
 #include "engine/read/table_reference.h"
+#include "engine/write/array_execute.h"
+#include "engine/write/insert_row.h"
+#include "engine/write/output_columns.h"
+#include "engine/write/table_ddl.h"
 
 namespace {
 
@@ -87,9 +97,9 @@ const EngineCallback kCallbacks[] = {
     {kSlotFetchNextRow, cb(&fetch_next_row)},
     {kSlotEndRead, cb(&end_read)},
     // keys and indexes
-    {kSlotOrdxset, kNotBuilt},
-    {kSlotOrqidx, kNotBuilt},
-    {kSlotOrfmidx, kNotBuilt},
+    {kSlotOrdxset, cb(&ordxset)},
+    {kSlotOrqidx, cb(&orqidx)},
+    {kSlotOrfmidx, cb(&orfmidx)},
     // SELECT text
     {kSlotAppendTableReference, cb(&append_table_reference)},
     {kSlotOrqall, cb(&orqall)},
@@ -98,34 +108,34 @@ const EngineCallback kCallbacks[] = {
     {kSlotOrqacol, cb(&orqacol)},
     {kSlotOrqacls, cb(&orqacls)},
     {kSlotOrqsub2, cb(&orqsub2)},
-    {kSlotOrqmem, kNotBuilt},
+    {kSlotOrqmem, cb(&orqmem)},
     // constants and columns in generated SQL
-    {kSlotOrcvdat, kNotBuilt},
-    {kSlotOrcvtim, kNotBuilt},
-    {kSlotOrcvdtm, kNotBuilt},
-    {kSlotOrcvnam, kNotBuilt},
-    {kSlotOrtgnam, kNotBuilt},
-    {kSlotOrcvchr, kNotBuilt},
-    {kSlotOrcvdbl, kNotBuilt},
-    {kSlotOrcvdin, kNotBuilt},
-    {kSlotOrcvtin, kNotBuilt},
-    {kSlotOrcvdtn, kNotBuilt},
+    {kSlotOrcvdat, cb(&orcvdat)},
+    {kSlotOrcvtim, cb(&orcvtim)},
+    {kSlotOrcvdtm, cb(&orcvdtm)},
+    {kSlotOrcvnam, cb(&orcvnam)},
+    {kSlotOrtgnam, cb(&ortgnam)},
+    {kSlotOrcvchr, cb(&orcvchr)},
+    {kSlotOrcvdbl, cb(&orcvdbl)},
+    {kSlotOrcvdin, cb(&orcvdin)},
+    {kSlotOrcvtin, cb(&orcvtin)},
+    {kSlotOrcvdtn, cb(&orcvdtn)},
     // Oracle SQL pieces and function push-down
-    {kSlotOrdjnam, kNotBuilt},
-    {kSlotOrdjdat, kNotBuilt},
-    {kSlotOrdjtim, kNotBuilt},
-    {kSlotOrdjdtm, kNotBuilt},
-    {kSlotOrdjqtb, kNotBuilt},
-    {kSlotOripfnc, kNotBuilt},
-    {kSlotCreateTableWords, kNotBuilt},
-    {kSlotOrdjdin, kNotBuilt},
-    {kSlotOrdjtin, kNotBuilt},
-    {kSlotOrdjdtn, kNotBuilt},
-    {kSlotOrdjdso, kNotBuilt},
-    {kSlotOrdjlno, kNotBuilt},
+    {kSlotOrdjnam, cb(&ordjnam)},
+    {kSlotOrdjdat, cb(&ordjdat)},
+    {kSlotOrdjtim, cb(&ordjtim)},
+    {kSlotOrdjdtm, cb(&ordjdtm)},
+    {kSlotOrdjqtb, cb(&ordjqtb)},
+    {kSlotOripfnc, cb(&oripfnc)},
+    {kSlotCreateTableWords, cb(&create_table_words)},
+    {kSlotOrdjdin, cb(&ordjdin)},
+    {kSlotOrdjtin, cb(&ordjtin)},
+    {kSlotOrdjdtn, cb(&ordjdtn)},
+    {kSlotOrdjdso, cb(&ordjdso)},
+    {kSlotOrdjlno, cb(&ordjlno)},
     // catalogue, pass-through, threaded reads
-    {kSlotOrgtkey, kNotBuilt},
-    {kSlotOrexec, kNotBuilt},
+    {kSlotOrgtkey, cb(&orgtkey)},
+    {kSlotOrexec, cb(&orexec)},
     {kSlotXotPrepare, kNotBuilt},
     {kSlotXotFree, kNotBuilt},
     {kSlotOryoeinf, kNotBuilt},
@@ -134,16 +144,16 @@ const EngineCallback kCallbacks[] = {
     {kSlotXotClose, kNotBuilt},
     {kSlotXotConnectExecute, kNotBuilt},
     // writing
-    {kSlotInsertRow, kNotBuilt},
+    {kSlotInsertRow, cb(&insert_row)},
     {kSlotUpdateRow, kNotBuilt},
     {kSlotOrdel, kNotBuilt},
-    {kSlotOrrlbk, kNotBuilt},
-    {kSlotOrforc, kNotBuilt},
-    {kSlotOrovar, kNotBuilt},
-    {kSlotOroload, kNotBuilt},
-    {kSlotOrdelm, kNotBuilt},
-    {kSlotTableExists, kNotBuilt},
-    {kSlotOrrnmm, kNotBuilt},
+    {kSlotOrrlbk, cb(&orrlbk)},
+    {kSlotOrforc, cb(&orforc)},
+    {kSlotOrovar, cb(&orovar)},
+    {kSlotOroload, cb(&oroload)},
+    {kSlotOrdelm, cb(&ordelm)},
+    {kSlotTableExists, cb(&table_exists)},
+    {kSlotOrrnmm, cb(&orrnmm)},
 };
 static_assert(sizeof(kCallbacks) / sizeof(kCallbacks[0]) == 102, "the engine fills 102 call-back slots");
 

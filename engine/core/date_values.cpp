@@ -11,6 +11,7 @@
 #include "common/trace.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/gate_services.h"
+#include "engine/read/sql_text_common.h"
 
 namespace {
 
@@ -50,29 +51,6 @@ constexpr double kLargestCount = 9.0e18;
 
 constexpr char kBestFormatName[] = "BEST";
 constexpr int32_t kBestFormatNameLength = 4;
-
-// Appends pieces to a SQL text buffer through ZELGATE until one fails; the
-// first failure is kept.
-class SqlAppender {
-public:
-    SqlAppender(EngineHandle engine, SqlTextBuffer* sql)
-        : append_(engine_slot_fn<GateSqlbufAppendFn>(engine, kSlotGateSqlbufAppend)), sql_(sql) {}
-
-    void add(const char* text, int32_t length) {
-        if (status_ == 0) status_ = append_(text, length, sql_);
-    }
-    void add(const KeywordRecord& record) { add(record.text, record.length); }
-    template <size_t Chars>
-    void add(const SqlKeyword<Chars>& entry) {
-        add(entry.text, entry.length);
-    }
-    Status status() const { return status_; }
-
-private:
-    GateSqlbufAppendFn append_;
-    SqlTextBuffer* sql_;
-    Status status_ = 0;
-};
 
 // The text and length of one keyword table entry.
 struct Piece {

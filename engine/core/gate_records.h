@@ -128,6 +128,11 @@ struct TableHandle {
     int64_t row_limit;
     int32_t row_length;
     uint32_t length_flags;       // 0x2: character lengths count characters
+    // The last reported time of each DML kind; the accumulated ones are in
+    // the timing record.
+    double reported_update_last;
+    double reported_insert_last;
+    double reported_delete_last;
 };
 
 // Open flags.
@@ -279,10 +284,12 @@ struct PassThroughConnectRequest {
 };
 constexpr uint32_t kPassThroughPreserveComments = 0x1;
 
-// ZELGATE's request of a keyed read, handed to the SELECT execute: the SQL
-// buffer of its WHERE clause, the count of key values waiting to be bound
-// (non-zero when a new key value came), the key value (the key columns'
-// values side by side) and the key list.
+// ZELGATE's request of a keyed read, handed to ordxset and the SELECT
+// execute: the SQL buffer that receives the key's WHERE clause, the count
+// of key values waiting to be bound (non-zero when a new key value came),
+// the key value (the key columns' host values side by side, each as wide
+// as its BindItem's value length) and the key list: the count of key
+// columns and the chain of their items, in key order.
 struct GateKeyItem {
     GateKeyItem* next;
     BindItem* item;
@@ -300,3 +307,174 @@ struct GateKeyRequest {
 static_assert(offsetof(GateKeyRequest, new_key_values) == 8);
 static_assert(offsetof(GateKeyRequest, key_value) == 16);
 static_assert(offsetof(GateKeyRequest, keys) == 32);
+static_assert(offsetof(GateKeyRequest, key_count) == 24);
+static_assert(sizeof(GateKeyRequest) == 40);
+
+// ZELGATE's record of one column of an index, written by orfmidx: copies
+// of the column's name and of the index name (from the open table's pool)
+// and the column's BindItem in the table's ColumnList.
+struct GateIndexColumn {
+    OptionText column_name;
+    OptionText index_name;
+    BindItem* item;
+};
+static_assert(offsetof(GateIndexColumn, index_name) == 24);
+static_assert(offsetof(GateIndexColumn, item) == 48);
+static_assert(sizeof(GateIndexColumn) == 56);
+
+// ---------------------------------------------------------------------------
+// ZELGATE's records of generated SQL: the pass-down of a WHERE clause
+// operand by operand, and the pieces of a whole query that ZELGATE writes
+// itself.
+// ---------------------------------------------------------------------------
+
+// What a converter receives with each operand: the clause's text buffer,
+// the query's open table and the EngineHandle.
+struct PassDownContext {
+    SqlTextBuffer* sql;
+    TableHandle* table;
+    EngineHandle engine;
+};
+static_assert(sizeof(PassDownContext) == 24);
+
+// One operand: a number (numeric, date, time or datetime constant) or the
+// text of a character constant; the class that ortgnam wrote; the column's
+// 1-based position in the query's column list.
+struct PassDownOperand {
+    union {
+        double number;
+        const char* text;
+    } value;
+    int32_t text_length;
+    uint32_t class_word;         // kColumnClass*
+    int32_t column_number;
+    int32_t reserved0;
+};
+static_assert(sizeof(PassDownOperand) == 24);
+static_assert(offsetof(PassDownOperand, text_length) == 8);
+static_assert(offsetof(PassDownOperand, class_word) == 12);
+static_assert(offsetof(PassDownOperand, column_number) == 16);
+
+// Column classes of the class word.
+constexpr uint32_t kColumnClassNone = 0;
+constexpr uint32_t kColumnClassNumeric = 0x20;
+constexpr uint32_t kColumnClassFixedCharacter = 0x40;
+constexpr uint32_t kColumnClassDate = 0x80;
+constexpr uint32_t kColumnClassDatetime = 0x100;
+constexpr uint32_t kColumnClassTime = 0x200;
+constexpr uint32_t kColumnClassRawBytes = 0x800;
+constexpr uint32_t kColumnClassCharacter = 0x1000;
+constexpr uint32_t kColumnClassNotNull = 0x10000000;
+
+// ZELGATE's query node of a whole-query statement: it leads to the
+// pass-down context, and so to the open table, of the table concerned.
+struct GateQueryNode {
+    PassDownContext* context;
+};
+
+// ZELGATE's connection context, the first argument of most piece
+// call-backs: it leads to the library's ConnectRequest.
+struct GateConnectionContext {
+    ConnectRequest* request;
+};
+
+constexpr int32_t kSqlPieceTextBytes = 1024;
+constexpr int32_t kSqlPieceNameBytes = 256;
+constexpr int32_t kSqlPieceOptionNameBytes = 50;
+
+// One of the separate name fields of a piece (not NUL-terminated).
+struct SqlPieceName {
+    char text[kSqlPieceNameBytes];
+    int32_t length;
+};
+static_assert(sizeof(SqlPieceName) == 260);
+
+// One entry of a piece's option list: the option's name (blank or NUL
+// padded) and its NUL-terminated value.
+struct SqlPieceOption {
+    int32_t used;
+    char name[kSqlPieceOptionNameBytes];
+    const char* value;
+};
+static_assert(offsetof(SqlPieceOption, value) == 56);
+static_assert(sizeof(SqlPieceOption) == 64);
+
+// A piece of a whole-query statement that a call-back writes for ZELGATE.
+struct SqlPiece {
+    char text[kSqlPieceTextBytes];   // not NUL-terminated
+    int32_t length;
+    int32_t reserved0;
+    GateQueryNode* node;             // NULL when the piece concerns no table of the query
+    uint32_t request_flags;          // kPieceRequest*
+    uint32_t reserved1;
+    SqlPieceName schema;
+    SqlPieceName table;
+    SqlPieceName link;
+    uint32_t option_flags;           // kPieceOption*
+    int32_t option_count;
+    SqlPieceOption* options;
+    EngineHandle engine;             // used when node is NULL
+};
+static_assert(offsetof(SqlPiece, length) == 1024);
+static_assert(offsetof(SqlPiece, node) == 1032);
+static_assert(offsetof(SqlPiece, request_flags) == 1040);
+static_assert(offsetof(SqlPiece, schema) == 1048);
+static_assert(offsetof(SqlPiece, option_flags) == 1828);
+static_assert(offsetof(SqlPiece, options) == 1840);
+static_assert(offsetof(SqlPiece, engine) == 1848);
+
+constexpr uint32_t kPieceRequestNoLink = 0x1;
+constexpr uint32_t kPieceRequestCreateLeading = 0x4;
+constexpr uint32_t kPieceRequestCreateTrailing = 0x8;
+constexpr uint32_t kPieceRequestNameFields = 0x20;
+
+constexpr uint32_t kPieceOptionOlderHints = 0x1;
+constexpr uint32_t kPieceOptionKinds = 0xF;
+constexpr uint32_t kPieceOptionHints = 0x10;
+constexpr uint32_t kPieceOptionPostStatement = 0x100010;
+constexpr uint32_t kPieceOptionLibraryPostStatement = 0x100000;
+
+// ZELGATE's flag word of a data-set OptionSet: the options were written in
+// the older form.
+constexpr uint32_t kOptionSetOlderForm = 0x100;
+
+// One argument of a function call: its Oracle text.
+struct FunctionCallArgument {
+    const char* text;
+    int32_t length;
+    int32_t reserved0;
+};
+static_assert(sizeof(FunctionCallArgument) == 16);
+
+// ZELGATE's record of one suite function call to write in Oracle's form;
+// argument_count FunctionCallArguments follow the record.
+struct FunctionCall {
+    int32_t argument_count;
+    int32_t map_row;                 // row of the connection's SqlFunctionMap
+    char* output;
+    int32_t output_length;           // written by the call-back
+    int32_t output_size;
+};
+static_assert(sizeof(FunctionCall) == 24);
+static_assert(offsetof(FunctionCall, output_length) == 16);
+
+inline FunctionCallArgument* function_call_arguments(FunctionCall* call) {
+    return reinterpret_cast<FunctionCallArgument*>(call + 1);
+}
+
+// ZELGATE's record of one member name of a rename: the name in place, and
+// an alternate name that bit 0 of the flags says is present.
+constexpr int kMemberNameBytes = 32;
+struct MemberNameRecord {
+    int16_t name_length;
+    char name[kMemberNameBytes];
+    uint8_t flags;                   // kMemberNameHasAlternate
+    uint8_t reserved0[5];
+    const char* alternate;
+    int16_t alternate_length;
+    uint8_t reserved1[6];
+};
+static_assert(offsetof(MemberNameRecord, name) == 2);
+static_assert(offsetof(MemberNameRecord, alternate) == 40);
+static_assert(sizeof(MemberNameRecord) == 56);
+constexpr uint8_t kMemberNameHasAlternate = 0x1;

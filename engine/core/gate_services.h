@@ -156,3 +156,18 @@ struct SqlTextSummary {
 };
 static_assert(sizeof(SqlTextSummary) == 8);
 using GateAnalyseSqlTextFn = Status (*)(const char* text, int32_t length, SqlTextSummary* summary);
+
+// ZELGATE's default text of a data set's piece (gate_default_dataset_sql),
+// and the BindItem of an operand's column (gate_query_column; NULL when the
+// query has none).
+using GateDefaultDatasetSqlFn = Status (*)(SqlPiece* piece);
+using GateQueryColumnFn = BindItem* (*)(PassDownOperand* operand, PassDownContext* context, void* query,
+                                        BindItem* items);
+constexpr int32_t kGateRegisterBindNoMemory = 1;
+
+// Points of a CREATE TABLE text at which gate_statement_options inserts the
+// user's statement options.
+constexpr uint32_t kStatementOptionsBeforeText = 0x8000;
+constexpr uint32_t kStatementOptionsAfterLeadingWords = 0x2000;
+constexpr uint32_t kStatementOptionsAfterColumns = 0x4000;
+constexpr uint32_t kStatementOptionsAtEnd = 0x10000;

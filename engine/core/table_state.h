@@ -19,6 +19,8 @@ struct TableState {
     BulkLoadState* bulk_load;
     ApiLoadRecord* direct_path;
     PartitionList* partitions;
+    int32_t current_column;                        // the column orcvnam wrote last, from 1; 0 none
+    uint32_t reserved1;
 };
 
 constexpr uint32_t kTableExtraWhere = 0x1;             // update/delete use the extra-where mode

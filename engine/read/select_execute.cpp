@@ -9,13 +9,15 @@
 #include "common/trace.h"
 #include "engine/core/connection_lock.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/isolation_locking.h"
 #include "engine/core/option_access.h"
 #include "engine/core/option_indexes.h"
 #include "engine/core/table_state.h"
+#include "engine/read/keys.h"
 #include "engine/read/pipeline_switch.h"
 #include "engine/read/pipelined_read.h"
 #include "engine/read/row_conversion.h"
-#include "engine/read/select_execute_stands.h"
+#include "engine/write/array_execute.h"
 
 namespace {
 

@@ -63,6 +63,19 @@ struct HostConfig {
     std::vector<HostLoginScriptEntry> login_script;
     // host_fatal_error aborts the process unless this is set (tests).
     bool fatal_error_returns = false;
+    // Threads and events: the Nth creation (from 1) fails; 0 = never.
+    int64_t thread_create_fail_at = 0;
+    bool thread_create_fail_repeat = false;
+    int64_t event_create_fail_at = 0;
+    bool event_create_fail_repeat = false;
+    // Test triggers at the Nth host-kernel wait (wtgwait) of the task thread
+    // (from 1; 0 = never): another thread delivers attentions until the
+    // wait ends, or ends the task once (runs its task-end handlers).
+    int64_t attention_at_wait = 0;
+    int64_t task_end_at_wait = 0;
+    // When set, the trigger's thread calls it first and delivers once it
+    // returns: a test's own condition (a call under way, for one).
+    void (*trigger_gate)() = nullptr;
 };
 
 struct Host;
@@ -98,6 +111,18 @@ struct HostCounters {
     int64_t transcodes = 0;
     int64_t login_answers_read = 0;
     int64_t fatal_errors = 0;
+    int64_t threads_created = 0;
+    int64_t threads_closed = 0;
+    int64_t events_created = 0;
+    int64_t events_closed = 0;
+    int64_t heaps_created = 0;
+    int64_t heaps_destroyed = 0;
+    int64_t attention_registrations = 0;
+    int64_t attentions_delivered = 0;
+    int32_t last_attention_result = 0;  // what the last attention handler answered
+    int64_t task_end_registrations = 0;
+    int64_t task_ends_delivered = 0;
+    int64_t task_waits = 0;             // host-kernel waits of the task thread
 };
 HostCounters host_counters(Host* host);
 int64_t host_module_load_count(Host* host, const std::string& name);    // by name, any case
@@ -130,3 +155,26 @@ Status host_password_encode(const char* plain, int32_t length, char* field44);
 
 // The scripted login answers, as the ZELGATE stand-in reads them.
 Status host_login_answer_next(Host* host, HostLoginAnswer* answer);
+
+// Attention and task end, as the user or the host's own end of a task
+// would cause them; the handlers run on the calling thread.
+// host_raise_attention: the attention handler's answer, -1 when none is
+// registered. host_end_task: the number of task-end handlers run.
+int32_t host_raise_attention(Host* host);
+int32_t host_end_task(Host* host);
+// A fault in a thread the host made, raised from that thread: its
+// exception handler runs with the code (and may long-jump out of the
+// routine). The handler's answer, -1 without a handler.
+int32_t host_raise_thread_exception(Host* host, uint32_t code);
+// Arms a trigger or a knob of the configuration relative to now: the Nth
+// host-kernel wait of the task thread, or the Nth thread or event
+// creation, from now on (N from 1; 0 turns it off).
+enum class HostTrigger { kAttentionAtWait, kTaskEndAtWait, kThreadCreateFails, kEventCreateFails };
+void host_arm_trigger(Host* host, HostTrigger trigger, int64_t nth_from_now);
+void host_set_trigger_gate(Host* host, void (*gate)());
+// Handlers registered now.
+struct HostHandlerCounts {
+    int32_t attention = 0;
+    int32_t task_end = 0;
+};
+HostHandlerCounts host_registered_handlers(Host* host);

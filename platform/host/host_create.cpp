@@ -123,6 +123,7 @@ Host* host_create(const HostConfig& config) {
     host_install_secret_services(host);
     host_install_standin_services(host);
     host_install_platform_services(host);
+    host_install_thread_services(host);
 
     for (int v = 0; v < kHostVectorCount; ++v) {
         if (v < kHostServiceVectors) {
@@ -141,6 +142,7 @@ Host* host_create(const HostConfig& config) {
 void host_destroy(Host* host) {
     if (host == nullptr) return;
     std::lock_guard<std::mutex> guard(g_create_mutex);
+    host_release_all_threads(host);
     host_release_all_modules(host);
     host_release_all_pools(host);
     host_release_all_libraries(host);
@@ -151,6 +153,7 @@ void host_destroy(Host* host) {
     }
     host_close_sinks(host);
     if (host_live() == host) g_live_host.store(nullptr, std::memory_order_release);
+    host_free_threading(host);
     delete host;
 }
 
@@ -187,6 +190,7 @@ HostCounters host_counters(Host* host) {
     c.transcodes = a.transcodes.load();
     c.login_answers_read = a.login_answers_read.load();
     c.fatal_errors = a.fatal_errors.load();
+    host_fill_thread_counters(host, &c);
     {
         std::lock_guard<std::mutex> guard(host->pool_mutex);
         c.pools_alive = static_cast<int64_t>(host->pools.size());

@@ -42,6 +42,7 @@ struct HostInterfaceEntry {
 };
 
 struct HostPoolImpl;
+struct HostThreading;
 
 struct HostSinkState {
     HostSink config;
@@ -136,6 +137,10 @@ struct Host {
     // Login script position.
     std::mutex login_mutex;
     size_t login_next = 0;
+
+    // Threads, events, heaps, kernel events, attention and task-end handlers
+    // (threads_events.cpp, attention.cpp).
+    HostThreading* threading = nullptr;
 };
 
 // The live host (one per process); services find their host through it.
@@ -160,12 +165,17 @@ void host_install_secret_services(Host* host);
 void host_install_standin_services(Host* host);
 void host_install_unavailable_services(Host* host);
 void host_install_platform_services(Host* host);
+// After the platform services: threads, events, heaps, kernel events, attention.
+void host_install_thread_services(Host* host);
 
 // Tear-down helpers, called by host_destroy in this order.
+void host_release_all_threads(Host* host);  // joins what the host made; first of all
 void host_release_all_modules(Host* host);
 void host_release_all_pools(Host* host);
 void host_release_all_libraries(Host* host);
 void host_close_sinks(Host* host);
+void host_free_threading(Host* host);  // last, just before the host itself
+void host_fill_thread_counters(Host* host, HostCounters* counters);
 
 // Sinks: one line each (no line end in the text).
 void host_open_sinks(Host* host);

@@ -39,13 +39,6 @@ void install_cli_unbound(Host* host, std::integer_sequence<int, S...>) {
     ((host->cli_unbound[S] = reinterpret_cast<void*>(&unavailable<kVecCliInterface, S>)), ...);
 }
 
-// Services of kinds this host does not offer yet: threads and events,
-// attention and task-end handlers, files, pipes, commands, settings, streams.
-template <int V, int S>
-void mark(Host* host) {
-    host->services[V][S] = reinterpret_cast<void*>(&unavailable<V, S>);
-}
-
 }  // namespace
 
 void host_install_unavailable_services(Host* host) {
@@ -58,15 +51,8 @@ void host_install_unavailable_services(Host* host) {
     }
     install_cli_unbound(host, std::make_integer_sequence<int, kCliSlots>{});
 
-    mark<kVecTasks, kSvcEventInit>(host);
-    mark<kVecTasks, kSvcEventPost>(host);
-    mark<kVecTasks, kSvcWait>(host);
-    mark<kVecTasks, kSvcClear>(host);
-    mark<kVecTasks, kSvcAttentionRegister>(host);
-    mark<kVecTasks, kSvcAttentionUnregister>(host);
-    mark<kVecTasks, kSvcTaskEndRegister>(host);
-    mark<kVecTasks, kSvcTaskEndUnregister>(host);
-    mark<kVecTasks, kSvcCallbackForget>(host);
+    // Services of kinds this host does not offer yet: files, pipes, commands,
+    // settings, streams.
     install_unavailable<kVecFiles>(host, std::integer_sequence<int, kSvcFilerefAssign, kSvcFileOpen, kSvcFileInfo,
                                                                 kSvcFileClose, kSvcFileDelete, kSvcOsCommand,
                                                                 kSvcSettingGet, kSvcSettingSet, kSvcStreamRead>{});

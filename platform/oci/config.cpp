@@ -27,34 +27,58 @@ bool parse_unsigned(std::string_view text, uint64_t limit, uint64_t* out) {
     return true;
 }
 
-// "N" or "N:CODE", CODE optionally written "ORA-CODE".
+// The CODE of a fault setting, optionally written "ORA-CODE"; without one
+// the default error. False for a code that is no Oracle number.
+bool parse_fail_code(std::string_view code_text, bool given, int32_t* out) {
+    uint64_t code = kDefaultInjectedError;
+    if (given) {
+        if (code_text.size() > 4 && (code_text.substr(0, 4) == "ORA-" || code_text.substr(0, 4) == "ora-")) {
+            code_text.remove_prefix(4);
+        }
+        if (!parse_unsigned(code_text, 99999, &code) || code == 0) return false;
+    }
+    *out = static_cast<int32_t>(code);
+    return true;
+}
+
+// "N" or "N:CODE".
 void parse_fail_at(const std::string& text, Knobs* knobs) {
     std::string_view view(text);
     size_t colon = view.find(':');
     uint64_t call = 0;
     if (!parse_unsigned(view.substr(0, colon), UINT32_MAX, &call)) return;
-    uint64_t code = kDefaultInjectedError;
-    if (colon != std::string_view::npos) {
-        std::string_view code_text = view.substr(colon + 1);
-        if (code_text.size() > 4 && (code_text.substr(0, 4) == "ORA-" || code_text.substr(0, 4) == "ora-")) {
-            code_text.remove_prefix(4);
-        }
-        if (!parse_unsigned(code_text, 99999, &code) || code == 0) return;
-    }
+    int32_t code = kDefaultInjectedError;
+    if (!parse_fail_code(colon == std::string_view::npos ? std::string_view() : view.substr(colon + 1),
+                         colon != std::string_view::npos, &code))
+        return;
     knobs->fail_at = call;
-    knobs->fail_code = static_cast<int32_t>(code);
+    knobs->fail_code = code;
+}
+
+// "FUNCTION" or "FUNCTION:CODE", CODE as for ZELOCI_FAIL_AT.
+void parse_fail_call(const std::string& text, Knobs* knobs) {
+    size_t colon = text.find(':');
+    std::string function = text.substr(0, colon);
+    if (function.empty()) return;
+    int32_t code = kDefaultInjectedError;
+    if (!parse_fail_code(colon == std::string::npos ? std::string_view() : std::string_view(text).substr(colon + 1),
+                         colon != std::string::npos, &code))
+        return;
+    knobs->fail_function = function;
+    knobs->fail_function_code = code;
 }
 
 }  // namespace
 
 Knobs knobs_read() {
     Knobs knobs{env_text("ZELOCI_ALIASES"), env_text("ZELOCI_JOURNAL"), 0, 0, kDefaultInjectedError,
-                kDefaultRelease, 0};
+                kDefaultRelease, 0, std::string(), kDefaultInjectedError};
     uint64_t us = 0;
     if (parse_unsigned(env_text("ZELOCI_ROUNDTRIP_US"), kMaxRoundTripUs, &us)) {
         knobs.round_trip_us = static_cast<uint32_t>(us);
     }
     parse_fail_at(env_text("ZELOCI_FAIL_AT"), &knobs);
+    parse_fail_call(env_text("ZELOCI_FAIL_CALL"), &knobs);
     uint64_t base = 0;
     if (parse_unsigned(env_text("ZELOCI_ROW_COUNT_BASE"), kMaxRowCountBase, &base)) knobs.row_count_base = base;
     ReleaseNumbers release;

@@ -20,6 +20,8 @@ struct Knobs {
     int32_t fail_code;             // its Oracle error
     ReleaseNumbers server_release; // ZELOCI_SERVER_RELEASE, for databases that set none
     uint64_t row_count_base;       // ZELOCI_ROW_COUNT_BASE: added to the fetch counts of queries
+    std::string fail_function;     // ZELOCI_FAIL_CALL: every server call of this OCI function fails; empty: none
+    int32_t fail_function_code;    // its Oracle error
 };
 
 Knobs knobs_read();

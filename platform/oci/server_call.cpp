@@ -21,6 +21,9 @@ sword server_call(OCIServer* server, OCIError* err, const char* function, const 
     if (env->knobs.fail_at != 0 && call_number == env->knobs.fail_at) {
         return error_set(err, env->knobs.fail_code);
     }
+    if (!env->knobs.fail_function.empty() && env->knobs.fail_function == function) {
+        return error_set(err, env->knobs.fail_function_code);
+    }
     return OCI_SUCCESS;
 }
 

@@ -164,7 +164,10 @@ sword execute(OCIStmt* stmt, OCISession* session, OCIError* err, ub4 iters, ub4 
     stmt->column_classes.clear();
     FrontPlan plan;
     OraError error;
-    if (!front_translate(front_context(session), stmt->text, &plan, &error)) return fail(err, error);
+    if (!front_translate(front_context(session), stmt->text, &plan, &error)) {
+        // A break while the front reads the dictionary ends the call as any break does.
+        return fail(err, session->break_requested ? ora_error(kOraUserCancel) : error);
+    }
     stmt->is_query = plan.kind == StatementKind::kQuery;
     stmt->fncode = plan.fncode;
     if (mode & (OCI_DESCRIBE_ONLY | OCI_PARSE_ONLY)) return check_only(stmt, session, err, plan, mode & OCI_DESCRIBE_ONLY);
@@ -180,7 +183,7 @@ sword execute(OCIStmt* stmt, OCISession* session, OCIError* err, ub4 iters, ub4 
         case StatementKind::kDelete: return execute_dml(stmt, session, err, plan, iters, rowoff);
         case StatementKind::kDdl: return execute_ddl(session, err, plan);
         case StatementKind::kLockTable:
-            if (txn_before_dml(session, err) != OCI_SUCCESS) return OCI_ERROR;
+            if (txn_before_lock(session, err) != OCI_SUCCESS) return OCI_ERROR;
             if (!table_locks_take(session, plan.locks, plan.nowait, false, &error)) return fail(err, error);
             return OCI_SUCCESS;
         case StatementKind::kCommit: return txn_commit(session, err);

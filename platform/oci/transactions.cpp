@@ -111,6 +111,11 @@ sword txn_before_dml(OCISession* session, OCIError* err) {
     return OCI_SUCCESS;
 }
 
+sword txn_before_lock(OCISession* session, OCIError* err) {
+    if (session->txn.started == TxnKind::kReadOnly) return OCI_SUCCESS;
+    return txn_before_dml(session, err);
+}
+
 sword txn_commit(OCISession* session, OCIError* err) { return finish(session, err, "COMMIT"); }
 
 sword txn_rollback(OCISession* session, OCIError* err) { return finish(session, err, "ROLLBACK"); }

@@ -23,6 +23,10 @@ sword txn_start(OCISession* session, OCIError* err, ub4 flags);
 // and marks changes pending.
 sword txn_before_dml(OCISession* session, OCIError* err);
 
+// Before a LOCK TABLE: a read-only transaction admits it as it stands (the
+// lock lasts until that transaction ends); otherwise as a change.
+sword txn_before_lock(OCISession* session, OCIError* err);
+
 sword txn_commit(OCISession* session, OCIError* err);
 sword txn_rollback(OCISession* session, OCIError* err);
 

@@ -53,13 +53,12 @@ TEST_F(KernelTest, YieldOnlyCounts) {
 
 TEST_F(KernelTest, ServicesNotOfferedYetSayWhich) {
     start();
-    HostKernelEvent storage{};
-    EXPECT_EQ(host_event_init(nullptr, &storage), kStatusUnknownRequest);
+    EXPECT_EQ(host_file_delete("DATAFILE"), kStatusUnknownRequest);
     int32_t exit_code = 0;
     EXPECT_EQ(host_os_command("sqlldr", -6, &exit_code, nullptr), kStatusUnknownRequest);
     auto unassigned = reinterpret_cast<Status (*)()>(kernel()->vectors[100][7]);
     EXPECT_EQ(unassigned(), kStatusUnknownRequest);
-    EXPECT_EQ(host_log_lines(host), (std::vector<std::string>{"host service 6/1 not available",
+    EXPECT_EQ(host_log_lines(host), (std::vector<std::string>{"host service 7/5 not available",
                                                               "host service 7/6 not available",
                                                               "host service not assigned"}));
 }
@@ -77,8 +76,7 @@ TEST_F(KernelTest, ThreadObjectsAndSystemQuery) {
     int32_t value = 0;
     EXPECT_EQ(ps->ops->system_query(ps, 33, 0x10000000u, &value), 0);
     EXPECT_NE(value, 0);
-    EXPECT_EQ(ps->ops->thread_create(ps, nullptr, 0, "jw_ThreadIO_RDBMS"), nullptr);
-    EXPECT_TRUE(log_has("host service thread_create not available"));
+    EXPECT_EQ(ps->ops->thread_create(ps, nullptr, 0, "jw_ThreadIO_RDBMS"), nullptr) << "a thread needs a routine";
 }
 
 TEST_F(KernelTest, TimerMarksGiveElapsedSeconds) {

@@ -34,6 +34,18 @@ const ZelrunCommand kCommands[] = {
      "zelrun sql (--libname \"OPTIONS\" | --libname-file FILE) [--login-file FILE] [--file FILE]\n"
      "  the statements come from FILE or standard input; empty lines and lines starting with -- are skipped",
      &zelrun_sql},
+    {"exec", "pass SQL statements through to Oracle on a library's connection",
+     "zelrun exec (--libname \"OPTIONS\" | --libname-file FILE) [--login-file FILE] \"SQL\" [\"SQL\" ...]\n"
+     "  each statement runs as the suite's pass-through EXECUTE runs it, in order, in one session, until one\n"
+     "  fails; changes need a COMMIT among them; EXEC name(...) calls a stored procedure",
+     &zelrun_exec},
+    {"load", "create a table from a CSV file and insert its rows through the write road",
+     "zelrun load (--libname \"OPTIONS\" | --libname-file FILE) [--login-file FILE] TABLE FILE.csv "
+     "[--dsoptions \"OPTIONS\"]\n"
+     "  the first line describes the columns as NAME:FORMAT ($20. 8.2 BEST12. DATE9. DATETIME26.6 TIME8.); each\n"
+     "  further line is a row: dates YYYY-MM-DD, datetimes YYYY-MM-DD HH:MM:SS[.f], times HH:MM:SS[.f], an empty\n"
+     "  field or . a missing number, \"...\" a quoted field; standard error ends with \"N rows loaded\"",
+     &zelrun_load},
 };
 
 // The modules of the build zelrun belongs to: <bin>/../modules.

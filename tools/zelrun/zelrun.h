@@ -30,3 +30,5 @@ int zelrun_connect(ZelrunContext& ctx);
 int zelrun_describe(ZelrunContext& ctx);
 int zelrun_read(ZelrunContext& ctx);
 int zelrun_sql(ZelrunContext& ctx);
+int zelrun_exec(ZelrunContext& ctx);
+int zelrun_load(ZelrunContext& ctx);

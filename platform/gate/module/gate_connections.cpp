@@ -85,6 +85,8 @@ Status gate_connect(ConnectRequest* request) {
     if (state == nullptr) return kStatusUnknownRequest;
     if (request->connection != nullptr) return 0;
     bool share = may_share(request);
+    // A library that shares with no other has a connection of its own.
+    if (!share) request->connect_mode = kConnectModeOwnConnection;
     auto matches = engine_slot_fn<MatchesFn>(engine, kSlotConnectionMatches);
 
     int32_t number = -1;

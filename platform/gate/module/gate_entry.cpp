@@ -8,9 +8,11 @@
 #include "platform/gate/module/gate_connect_services.h"
 #include "platform/gate/module/gate_describe.h"
 #include "platform/gate/module/gate_options.h"
+#include "platform/gate/module/gate_pass_down.h"
 #include "platform/gate/module/gate_row_counts.h"
 #include "platform/gate/module/gate_services_impl.h"
 #include "platform/gate/module/gate_state.h"
+#include "platform/gate/module/gate_write_services.h"
 
 namespace {
 
@@ -105,6 +107,18 @@ Status gate_entry(EngineHandle engine, void*, uint16_t) {
     put(engine, kSlotGateColumnFormatHook, &gate_column_format_hook);
     put(engine, kSlotGateDescribe, &gate_describe);
     put(engine, kSlotGateCloseStatement, &gate_close_statement);
+    put(engine, kSlotGateQueryColumn, &gate_query_column);
+    put(engine, kSlotGateRegisterBind, &gate_register_bind);
+    put(engine, kSlotGateDefaultDatasetSql, &gate_default_dataset_sql);
+    put(engine, kSlotGateStatementOptions, &gate_statement_options);
+    put(engine, kSlotGateEndOfTransaction, &gate_end_of_transaction);
+    put(engine, kSlotGateReportErrorCode, &gate_report_error_code);
+    put(engine, kSlotGateUniqueNumber, &gate_unique_number);
+    put(engine, kSlotGateMarkBindItem, &gate_mark_bind_item);
+    put(engine, kSlotGateAllocTableHandle, &gate_alloc_table_handle);
+    put(engine, kSlotGateFreeTableHandle, &gate_free_table_handle);
+    put(engine, kSlotGateOpenStatement, &gate_open_statement);
+    put(engine, kSlotGateFreeStatement, &gate_free_statement);
 
     // Keyword records and the number picture.
     for (const Keyword& k : kKeywords) {
