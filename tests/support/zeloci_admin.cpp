@@ -72,6 +72,6 @@ void write_text_file(const std::string& path, const std::string& text) {
 
 void clear_zeloci_knobs() {
     for (const char* knob : {"ZELOCI_ALIASES", "ZELOCI_JOURNAL", "ZELOCI_FAIL_AT", "ZELOCI_ROUNDTRIP_US",
-                             "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION", "ZELOCI_ROW_COUNT_BASE"})
+                             "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION", "ZELOCI_ROW_COUNT_BASE", "ZELOCI_FAIL_CALL"})
         unsetenv(knob);
 }
