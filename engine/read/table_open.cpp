@@ -15,6 +15,7 @@
 #include "engine/core/option_values.h"
 #include "engine/core/statements.h"
 #include "engine/core/table_state.h"
+#include "engine/write/bulk_load.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ Status orclose(TableHandle* table) {
     EngineHandle engine = table_engine(table);
     end_unfinished_read(table);
 
+    // A failed finish leaves the whole TableState for another orclose.
     if ((state->flags & kTableBulkLoadPrepared) != 0) {
         Status s = bulk_load_finish(table);
         if (s != 0) return s;
@@ -188,7 +190,3 @@ Status orclose(TableHandle* table) {
     table->state = nullptr;
     return result;
 }
-
-// The bulk loader is not part of this build, and nothing sets
-// kTableBulkLoadPrepared without it; the close then keeps its records.
-Status bulk_load_finish(TableHandle*) { return kStatusUnknownRequest; }

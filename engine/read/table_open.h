@@ -16,10 +16,6 @@ Status orropen(TableHandle* table);
 // frees the TableState (slot 558).
 Status orclose(TableHandle* table);
 
-// Finishes a prepared bulk load at close. A failure leaves the whole
-// TableState in place for another orclose.
-Status bulk_load_finish(TableHandle* table);
-
 // The host's DEBUG system option as read into a buffer of a given size.
 // `length` is the length of the whole value, which may exceed the bytes
 // read; `set` is false when the option is not set.

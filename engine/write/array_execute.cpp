@@ -18,6 +18,7 @@
 #include "engine/core/statements.h"
 #include "engine/core/table_state.h"
 #include "engine/write/bulk_load.h"
+#include "engine/write/direct_path_load.h"
 #include "engine/write/write_common.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The bulk-load steps that the write road hands rows to: the set-up of a
 // SQL*Loader or direct-path load, the writer of one row, and the load of
-// the direct-path rows that a flush finds buffered.
+// the finish that the close runs.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 Status bl_setup(TableHandle* table);
 // Writes one suite row into the load's data file, pipe or column arrays.
 Status bl_write_row(TableHandle* table, const void* row);
-// Loads `rows` rows of the insert statement's bind arrays through the
-// direct-path interface within the error budget: the client layer's result
-// (0, or a negated Oracle error).
-int32_t direct_path_load_rows(TableHandle* table, EngineStatement* insert, uint32_t rows, int32_t budget);
+// Runs when a table under bulk load closes: loads or ends the load and
+// reports it.
+Status bulk_load_finish(TableHandle* table);

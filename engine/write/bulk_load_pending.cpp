@@ -18,6 +18,4 @@ Status bl_setup(TableHandle*) { return not_available("bl_setup"); }
 
 Status bl_write_row(TableHandle*, const void*) { return not_available("bl_write_row"); }
 
-int32_t direct_path_load_rows(TableHandle*, EngineStatement*, uint32_t, int32_t) {
-    return not_available("direct_path_load_rows");
-}
+Status bulk_load_finish(TableHandle*) { return not_available("bulk_load_finish"); }
