@@ -434,6 +434,26 @@ Status bind_key_value(TableHandle* table, const KeyValue& k, const MissingText& 
 // Index discovery.
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// " AND " between two conditions.
+void add_and(SqlAppender& out) {
+    out.add(kKwBlank);
+    out.add(kKwAnd);
+    out.add(kKwBlank);
+}
+
+// alias.column of the index queries.
+template <size_t A, size_t C>
+void add_qualified(SqlAppender& out, const SqlKeywordTable& kw, const SqlKeyword<A>& alias,
+                   const SqlKeyword<C>& column) {
+    out.add(alias);
+    out.add(kw.dot);
+    out.add(column);
+}
+
+}  // namespace
+
 Status orqidx(TableHandle* table, const OptionText* name) {
     if (trace_entry_on()) host_trace_printf("ORACLE: orqidx()");
     EngineStatement* read = read_statement(table);
@@ -487,23 +507,17 @@ Status orqidx(TableHandle* table, const OptionText* name) {
         out.add(kKwEquals);
         add_string_literal(out, object.text, object.length);
         if (has_schema) {
-            out.add(kKwBlank);
-            out.add(kKwAnd);
-            out.add(kKwBlank);
+            add_and(out);
             out.add(kw.index_owner);
             out.add(kKwEquals);
             add_string_literal(out, owner.text, owner.length);
             out.add(kKwBlank);
         }
     } else {
-        out.add(kw.ui);
-        out.add(kw.dot);
-        out.add(kw.index_name);
+        add_qualified(out, kw, kw.ui, kw.index_name);
         out.add(kKwComma);
         out.add(kKwBlank);
-        out.add(kw.uic);
-        out.add(kw.dot);
-        out.add(kw.column_name);
+        add_qualified(out, kw, kw.uic, kw.column_name);
         out.add(kKwBlank);
         out.add(kKwFrom);
         out.add(kKwBlank);
@@ -519,49 +533,27 @@ Status orqidx(TableHandle* table, const OptionText* name) {
         out.add(kKwBlank);
         out.add(kKwWhere);
         out.add(kKwBlank);
-        out.add(kw.ui);
-        out.add(kw.dot);
-        out.add(kw.table_name);
+        add_qualified(out, kw, kw.ui, kw.table_name);
         out.add(kKwEquals);
         add_string_literal(out, object.text, object.length);
-        out.add(kKwBlank);
-        out.add(kKwAnd);
-        out.add(kKwBlank);
-        out.add(kw.uic);
-        out.add(kw.dot);
-        out.add(kw.table_name);
+        add_and(out);
+        add_qualified(out, kw, kw.uic, kw.table_name);
         out.add(kKwEquals);
         add_string_literal(out, object.text, object.length);
-        out.add(kKwBlank);
-        out.add(kKwAnd);
-        out.add(kKwBlank);
-        out.add(kw.ui);
-        out.add(kw.dot);
-        out.add(kw.index_name);
+        add_and(out);
+        add_qualified(out, kw, kw.ui, kw.index_name);
         out.add(kKwEquals);
-        out.add(kw.uic);
-        out.add(kw.dot);
-        out.add(kw.index_name);
+        add_qualified(out, kw, kw.uic, kw.index_name);
         if (has_schema) {
-            out.add(kKwBlank);
-            out.add(kKwAnd);
-            out.add(kKwBlank);
-            out.add(kw.ui);
-            out.add(kw.dot);
-            out.add(kw.owner);
+            add_and(out);
+            add_qualified(out, kw, kw.ui, kw.owner);
             out.add(kKwEquals);
             add_string_literal(out, owner.text, owner.length);
             out.add(kKwBlank);
-            out.add(kKwBlank);
-            out.add(kKwAnd);
-            out.add(kKwBlank);
-            out.add(kw.ui);
-            out.add(kw.dot);
-            out.add(kw.owner);
+            add_and(out);
+            add_qualified(out, kw, kw.ui, kw.owner);
             out.add(kKwEquals);
-            out.add(kw.uic);
-            out.add(kw.dot);
-            out.add(kw.index_owner);
+            add_qualified(out, kw, kw.uic, kw.index_owner);
         }
     }
     free_name(table, &object);

@@ -43,10 +43,11 @@ constexpr int32_t kFunctionRoomBeyondArguments = 512;
 
 // Appends to a piece's text within its 1024 bytes; once a part does not
 // fit, nothing more is written and finish() stores length 0.
-class PieceWriter {
+class PieceWriter : public SqlTextWriter<PieceWriter> {
 public:
-    PieceWriter(EngineHandle engine, SqlPiece* piece) : engine_(engine), piece_(piece) {}
+    PieceWriter(EngineHandle engine, SqlPiece* piece) : SqlTextWriter(engine), piece_(piece) {}
 
+    using SqlTextWriter::add;
     void add(const char* text, int32_t length) {
         if (!fits_) return;
         if (length < 0 || length > kSqlPieceTextBytes - used_ || (length > 0 && text == nullptr)) {
@@ -56,39 +57,7 @@ public:
         if (length > 0) std::memcpy(piece_->text + used_, text, static_cast<size_t>(length));
         used_ += length;
     }
-    void add(const KeywordRecord& record) { add(record.text, record.length); }
-    void add(GateKeyword keyword) { add(gate_keyword(engine_, keyword)); }
-    void add(const OptionText& text) { add(text.text, text.length); }
-    template <size_t Chars>
-    void add(const SqlKeyword<Chars>& entry) {
-        add(entry.text, entry.length);
-    }
-    template <size_t Chars>
-    void add_literal(const char (&text)[Chars]) {
-        add(text, static_cast<int32_t>(Chars - 1));
-    }
-    // The text, enclosed in the identifier quote when quote is set, with
-    // every identifier quote inside it doubled.
-    void add_identifier(const char* text, int32_t length, bool quote) {
-        if (!quote) {
-            add(text, length);
-            return;
-        }
-        const KeywordRecord idq = gate_keyword(engine_, kKwIdentifierQuote);
-        add(idq);
-        int32_t done = 0;
-        while (fits_ && done < length) {
-            int32_t at = idq.length > 0 ? find_substring(text + done, length - done, idq.text, idq.length) : -1;
-            if (at < 0) {
-                add(text + done, length - done);
-                break;
-            }
-            add(text + done, at + idq.length);
-            add(idq);
-            done += at + idq.length;
-        }
-        add(idq);
-    }
+    bool ok() const { return fits_; }
 
     // Stores the length; false (and length 0) when a part did not fit.
     bool finish() {
@@ -97,7 +66,6 @@ public:
     }
 
 private:
-    EngineHandle engine_;
     SqlPiece* piece_;
     int32_t used_ = 0;
     bool fits_ = true;

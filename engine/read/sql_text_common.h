@@ -15,27 +15,24 @@
 #include "engine/core/sql_keywords.h"
 #include "engine/core/table_state.h"
 
-// Appends pieces to one SQL text buffer through gate_sqlbuf_append. After
-// the first failure nothing more is appended and that status is kept, so a
-// generator can write its pieces in a row and return status() once.
-class SqlAppender {
+// The pieces every writer of SQL text adds, over the writer's own
+// add(text, length) and ok(): keywords, option texts, literals and
+// identifiers.
+template <class Writer>
+class SqlTextWriter {
 public:
-    SqlAppender(EngineHandle engine, SqlTextBuffer* sql)
-        : engine_(engine), append_(engine_slot_fn<GateSqlbufAppendFn>(engine, kSlotGateSqlbufAppend)), sql_(sql) {}
+    explicit SqlTextWriter(EngineHandle engine) : engine_(engine) {}
 
-    void add(const char* text, int32_t length) {
-        if (status_ == 0) status_ = append_(text, length, sql_);
-    }
-    void add(const KeywordRecord& record) { add(record.text, record.length); }
+    void add(const KeywordRecord& record) { self().add(record.text, record.length); }
     void add(GateKeyword keyword) { add(gate_keyword(engine_, keyword)); }
-    void add(const OptionText& text) { add(text.text, text.length); }
+    void add(const OptionText& text) { self().add(text.text, text.length); }
     template <size_t Chars>
     void add(const SqlKeyword<Chars>& entry) {
-        add(entry.text, entry.length);
+        self().add(entry.text, entry.length);
     }
     template <size_t Chars>
     void add_literal(const char (&text)[Chars]) {
-        add(text, static_cast<int32_t>(Chars - 1));
+        self().add(text, static_cast<int32_t>(Chars - 1));
     }
 
     // The text, enclosed in ZELGATE's identifier quote when quote is set.
@@ -43,19 +40,19 @@ public:
     // cannot end the quoted identifier early and add SQL of its own.
     void add_identifier(const char* text, int32_t length, bool quote) {
         if (!quote) {
-            add(text, length);
+            self().add(text, length);
             return;
         }
         const KeywordRecord idq = gate_keyword(engine_, kKwIdentifierQuote);
         add(idq);
         int32_t done = 0;
-        while (status_ == 0 && done < length) {
+        while (self().ok() && done < length) {
             int32_t at = idq.length > 0 ? find_substring(text + done, length - done, idq.text, idq.length) : -1;
             if (at < 0) {
-                add(text + done, length - done);
+                self().add(text + done, length - done);
                 break;
             }
-            add(text + done, at + idq.length);
+            self().add(text + done, at + idq.length);
             add(idq);
             done += at + idq.length;
         }
@@ -63,13 +60,33 @@ public:
     }
     void add_identifier(const OptionText& text, bool quote) { add_identifier(text.text, text.length, quote); }
 
+    EngineHandle engine() const { return engine_; }
+
+protected:
+    EngineHandle engine_;
+
+private:
+    Writer& self() { return static_cast<Writer&>(*this); }
+};
+
+// Appends pieces to one SQL text buffer through gate_sqlbuf_append. After
+// the first failure nothing more is appended and that status is kept, so a
+// generator can write its pieces in a row and return status() once.
+class SqlAppender : public SqlTextWriter<SqlAppender> {
+public:
+    SqlAppender(EngineHandle engine, SqlTextBuffer* sql)
+        : SqlTextWriter(engine), append_(engine_slot_fn<GateSqlbufAppendFn>(engine, kSlotGateSqlbufAppend)), sql_(sql) {}
+
+    using SqlTextWriter::add;
+    void add(const char* text, int32_t length) {
+        if (status_ == 0) status_ = append_(text, length, sql_);
+    }
+
     Status status() const { return status_; }
     bool ok() const { return status_ == 0; }
-    EngineHandle engine() const { return engine_; }
     SqlTextBuffer* buffer() const { return sql_; }
 
 private:
-    EngineHandle engine_;
     GateSqlbufAppendFn append_;
     SqlTextBuffer* sql_;
     Status status_ = 0;

@@ -51,18 +51,7 @@ ZELOCI_API sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp
             bind->name = name;
             stmt->binds.push_back(bind);
         }
-        RowArrays& a = bind->arrays;
-        a = RowArrays{};
-        a.value = valuep;
-        a.value_size = value_sz;
-        a.type = dty;
-        a.indicator = indp;
-        a.length = alenp;
-        a.rcode = rcodep;
-        a.value_skip = value_sz > 0 ? static_cast<ub4>(value_sz) : 0;
-        a.indicator_skip = sizeof(sb2);
-        a.length_skip = sizeof(ub2);
-        a.rcode_skip = sizeof(ub2);
+        row_arrays_reset(bind->arrays, valuep, value_sz, dty, indp, alenp, rcodep);
         *bindpp = bind;
         return OCI_SUCCESS;
     });
@@ -77,10 +66,7 @@ ZELOCI_API sword OCIBindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvski
         OCIError* err = find_handle<OCIError>(errhp, OCI_HTYPE_ERROR);
         if (!bind || !err) return OCI_INVALID_HANDLE;
         error_clear(err);
-        bind->arrays.value_skip = pvskip;
-        bind->arrays.indicator_skip = indskip;
-        bind->arrays.length_skip = alskip;
-        bind->arrays.rcode_skip = rcskip;
+        row_arrays_skips(bind->arrays, pvskip, indskip, alskip, rcskip);
         return OCI_SUCCESS;
     });
 }

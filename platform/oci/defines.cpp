@@ -56,18 +56,7 @@ ZELOCI_API sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* er
             define = static_cast<OCIDefine*>(handle_make(*handle_kind(OCI_HTYPE_DEFINE), stmt->env, stmt));
             define->position = position;
         }
-        RowArrays& a = define->arrays;
-        a = RowArrays{};
-        a.value = valuep;
-        a.value_size = value_sz;
-        a.type = dty;
-        a.indicator = indp;
-        a.length = rlenp;
-        a.rcode = rcodep;
-        a.value_skip = value_sz > 0 ? static_cast<ub4>(value_sz) : 0;
-        a.indicator_skip = sizeof(sb2);
-        a.length_skip = sizeof(ub2);
-        a.rcode_skip = sizeof(ub2);
+        row_arrays_reset(define->arrays, valuep, value_sz, dty, indp, rlenp, rcodep);
         *defnpp = define;
         return OCI_SUCCESS;
     });
@@ -82,10 +71,7 @@ ZELOCI_API sword OCIDefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 p
         OCIError* err = find_handle<OCIError>(errhp, OCI_HTYPE_ERROR);
         if (!define || !err) return OCI_INVALID_HANDLE;
         error_clear(err);
-        define->arrays.value_skip = pvskip;
-        define->arrays.indicator_skip = indskip;
-        define->arrays.length_skip = rlskip;
-        define->arrays.rcode_skip = rcskip;
+        row_arrays_skips(define->arrays, pvskip, indskip, rlskip, rcskip);
         return OCI_SUCCESS;
     });
 }

@@ -92,6 +92,32 @@ struct RowArrays {
     ub1 charset_form = 1;
 };
 
+// A bind's or define's arrays as OCIBindByName and OCIDefineByPos give them:
+// one row, a value slot of value_sz bytes, and 2-byte indicators, lengths
+// and return codes.
+inline void row_arrays_reset(RowArrays& a, void* value, sb4 value_sz, ub2 dty, void* indicator, ub2* length,
+                             ub2* rcode) {
+    a = RowArrays{};
+    a.value = value;
+    a.value_size = value_sz;
+    a.type = dty;
+    a.indicator = indicator;
+    a.length = length;
+    a.rcode = rcode;
+    a.value_skip = value_sz > 0 ? static_cast<ub4>(value_sz) : 0;
+    a.indicator_skip = sizeof(sb2);
+    a.length_skip = sizeof(ub2);
+    a.rcode_skip = sizeof(ub2);
+}
+
+// The strides of OCIBindArrayOfStruct and OCIDefineArrayOfStruct.
+inline void row_arrays_skips(RowArrays& a, ub4 value_skip, ub4 indicator_skip, ub4 length_skip, ub4 rcode_skip) {
+    a.value_skip = value_skip;
+    a.indicator_skip = indicator_skip;
+    a.length_skip = length_skip;
+    a.rcode_skip = rcode_skip;
+}
+
 // A lock a session holds on a table until its transaction ends.
 struct HeldTableLock {
     std::string database;

@@ -475,6 +475,22 @@ DateTime truncate_datetime(DateTime value, std::string format) {
     return value;
 }
 
+// TRUNC or ROUND of a number to argv[1] decimals (0 when not given); an
+// integer stays one at zero or more decimals.
+void round_number(sqlite3_context* ctx, int argc, sqlite3_value** argv, double (*to_digits)(double, int)) {
+    Number n;
+    if (!number_of(argv[0], &n)) {
+        raise(ctx, kOraInvalidNumber);
+        return;
+    }
+    int digits = argc > 1 && !is_null(argv[1]) ? static_cast<int>(sqlite3_value_int64(argv[1])) : 0;
+    if (n.integral && digits >= 0) {
+        sqlite3_result_int64(ctx, n.integer);
+        return;
+    }
+    result_number(ctx, to_digits(n.real, digits));
+}
+
 void fn_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (is_null(argv[0])) {
         sqlite3_result_null(ctx);
@@ -486,17 +502,7 @@ void fn_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         result_text(ctx, datetime_kept_text(truncate_datetime(value, format), false, false));
         return;
     }
-    Number n;
-    if (!number_of(argv[0], &n)) {
-        raise(ctx, kOraInvalidNumber);
-        return;
-    }
-    int digits = argc > 1 && !is_null(argv[1]) ? static_cast<int>(sqlite3_value_int64(argv[1])) : 0;
-    if (n.integral && digits >= 0) {
-        sqlite3_result_int64(ctx, n.integer);
-        return;
-    }
-    result_number(ctx, trunc_to(n.real, digits));
+    round_number(ctx, argc, argv, trunc_to);
 }
 
 void fn_round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -511,17 +517,7 @@ void fn_round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         result_text(ctx, datetime_kept_text(day, false, false));
         return;
     }
-    Number n;
-    if (!number_of(argv[0], &n)) {
-        raise(ctx, kOraInvalidNumber);
-        return;
-    }
-    int digits = argc > 1 && !is_null(argv[1]) ? static_cast<int>(sqlite3_value_int64(argv[1])) : 0;
-    if (n.integral && digits >= 0) {
-        sqlite3_result_int64(ctx, n.integer);
-        return;
-    }
-    result_number(ctx, round_to(n.real, digits));
+    round_number(ctx, argc, argv, round_to);
 }
 
 // EXTRACT(field FROM x) of a kept date-time, or of an interval number
