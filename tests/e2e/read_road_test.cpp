@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,38 +18,11 @@
 #include "platform/gate/driver/suite_read.h"
 #include "platform/gate/driver/suite_sql.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/shell_run.h"
 
 namespace {
 
-struct RunResult {
-    int exit_code;
-    std::string out;
-};
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a command through the shell; stderr goes to `err` when given, else
-// joins stdout.
-RunResult run(const std::string& command, const std::string& err = "") {
-    RunResult r{};
-    FILE* p = popen((command + (err.empty() ? " 2>&1" : " 2>" + quoted(err))).c_str(), "r");
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
-    int status = pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 const char kPassword[] = "Rd-9f2kQ7x";
-
 
 // One database with the account SCOTT, reached as ORCL (release 19) and as
 // ORA11 (release 11.2); an owner-only options file for zelrun.
@@ -58,13 +30,14 @@ class ReadRoad : public HostTest {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(run(admin + " init " + quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(run(admin + " init " + quoted(*dir_ + "/db11")).exit_code, 0);
-        ASSERT_EQ(run(admin + " set " + quoted(*dir_ + "/db11") + " server_release 11.2.0.4.0").exit_code, 0);
+        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
+        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
+        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db11")).exit_code, 0);
+        ASSERT_EQ(shell_run(admin + " set " + shell_quoted(*dir_ + "/db11") + " server_release 11.2.0.4.0").exit_code,
+                  0);
         for (const char* db : {"/db", "/db11"})
-            ASSERT_EQ(run("printf '%s\\n' " + quoted(kPassword) + " | " + admin + " user " + quoted(*dir_ + db) +
-                          " scott")
+            ASSERT_EQ(shell_run("printf '%s\\n' " + shell_quoted(kPassword) + " | " + admin + " user " +
+                                shell_quoted(*dir_ + db) + " scott")
                           .exit_code,
                       0);
         std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\nORA11 = " << *dir_ << "/db11\n";
@@ -98,8 +71,8 @@ protected:
     SuiteLibrary* library(const std::string& options) {
         auto* l = new SuiteLibrary;
         libraries_.push_back(l);
-        Status s = suite_library_open(&engine, "ROADLIB", "USER=scott PASSWORD=" + std::string(kPassword) + " " + options,
-                                      l);
+        Status s =
+            suite_library_open(&engine, "ROADLIB", "USER=scott PASSWORD=" + std::string(kPassword) + " " + options, l);
         EXPECT_EQ(s, 0) << host_status_text(host, s);
         return l;
     }
@@ -121,10 +94,10 @@ protected:
     }
 
     RunResult zelrun(const std::string& args, const std::string& err = "") {
-        return run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_JOURNAL ZELOCI_ALIASES=" +
-                       quoted(*dir_ + "/aliases") + " " + quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " " +
-                       args,
-                   err);
+        return shell_run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_JOURNAL ZELOCI_ALIASES=" +
+                             shell_quoted(*dir_ + "/aliases") + " " +
+                             shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " " + args,
+                         err);
     }
     std::string lib_file() { return *dir_ + "/lib"; }
 
@@ -224,7 +197,7 @@ protected:
 bool ZelrunRead::made_ = false;
 
 TEST_F(ZelrunRead, DescribePrintsEachColumnsKindLengthFormatsAndTypeCode) {
-    RunResult r = zelrun("describe --libname-file " + quoted(lib_file()) + " SHOWCASE");
+    RunResult r = zelrun("describe --libname-file " + shell_quoted(lib_file()) + " SHOWCASE");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.out,
               "column\tkind\tlength\tformat\tinformat\tDBMS type\n"
@@ -251,7 +224,7 @@ TEST_F(ZelrunRead, ReadPrintsFormattedRowsAndCountsThemOnStandardError) {
     for (const char* options : {"", " --dsoptions BUFFSIZE=1"}) {
         SCOPED_TRACE(options);
         const std::string err = *dir_ + "/read.err";
-        RunResult r = zelrun("read --libname-file " + quoted(lib_file()) + " SHOWCASE" + options, err);
+        RunResult r = zelrun("read --libname-file " + shell_quoted(lib_file()) + " SHOWCASE" + options, err);
         ASSERT_EQ(r.exit_code, 0) << r.out << read_file(err);
         EXPECT_EQ(r.out, expected);
         const std::string errors = read_file(err);
@@ -265,26 +238,26 @@ TEST_F(ZelrunRead, ReadOfAnEmptyTableCountsNoRows) {
     SuiteLibrary* l = library("PATH=orcl");
     sql(l, "CREATE TABLE NOTHING (N NUMBER)");
     const std::string err = *dir_ + "/empty.err";
-    RunResult r = zelrun("read --libname-file " + quoted(lib_file()) + " NOTHING", err);
+    RunResult r = zelrun("read --libname-file " + shell_quoted(lib_file()) + " NOTHING", err);
     ASSERT_EQ(r.exit_code, 0) << r.out << read_file(err);
     EXPECT_EQ(r.out, "N\n");
     EXPECT_EQ(read_file(err), "0 rows read\n");
 }
 
 TEST_F(ZelrunRead, AMissingTableFailsWithTheDbmsText) {
-    RunResult r = zelrun("read --libname-file " + quoted(lib_file()) + " NO_SUCH_TABLE");
+    RunResult r = zelrun("read --libname-file " + shell_quoted(lib_file()) + " NO_SUCH_TABLE");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_NE(r.out.find("ORA-00942"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("status 0x80025805"), std::string::npos) << r.out;
-    RunResult d = zelrun("describe --libname-file " + quoted(lib_file()) + " NO_SUCH_TABLE");
+    RunResult d = zelrun("describe --libname-file " + shell_quoted(lib_file()) + " NO_SUCH_TABLE");
     EXPECT_EQ(d.exit_code, 1) << d.out;
 }
 
 TEST_F(ZelrunRead, TableCommandsRefuseMisuse) {
     EXPECT_EQ(zelrun("read SHOWCASE").exit_code, 2) << "no library options";
-    EXPECT_EQ(zelrun("read --libname-file " + quoted(lib_file())).exit_code, 2) << "no table";
-    EXPECT_EQ(zelrun("describe --libname-file " + quoted(lib_file()) + " A B").exit_code, 2) << "two tables";
-    EXPECT_EQ(zelrun("read --libname-file " + quoted(lib_file()) + " SHOWCASE --dsoptions").exit_code, 2);
+    EXPECT_EQ(zelrun("read --libname-file " + shell_quoted(lib_file())).exit_code, 2) << "no table";
+    EXPECT_EQ(zelrun("describe --libname-file " + shell_quoted(lib_file()) + " A B").exit_code, 2) << "two tables";
+    EXPECT_EQ(zelrun("read --libname-file " + shell_quoted(lib_file()) + " SHOWCASE --dsoptions").exit_code, 2);
     EXPECT_EQ(zelrun("read --help").exit_code, 0);
 }
 

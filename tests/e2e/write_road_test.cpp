@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,33 +20,9 @@
 #include "platform/gate/driver/suite_sql.h"
 #include "platform/gate/driver/suite_write.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/shell_run.h"
 
 namespace {
-
-struct RunResult {
-    int exit_code;
-    std::string out;
-};
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-RunResult run(const std::string& command, const std::string& err = "") {
-    RunResult r{};
-    FILE* p = popen((command + (err.empty() ? " 2>&1" : " 2>" + quoted(err))).c_str(), "r");
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
-    int status = pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 std::string trimmed(const std::string& text) {
     size_t n = text.size();
@@ -63,10 +38,10 @@ class WriteRoad : public HostTest {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(run(admin + " init " + quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(run("printf '%s\\n' " + quoted(kPassword) + " | " + admin + " user " + quoted(*dir_ + "/db") +
-                      " scott")
+        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
+        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
+        ASSERT_EQ(shell_run("printf '%s\\n' " + shell_quoted(kPassword) + " | " + admin + " user " +
+                            shell_quoted(*dir_ + "/db") + " scott")
                       .exit_code,
                   0);
         std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\n";
@@ -84,9 +59,9 @@ protected:
         config.log.kind = HostSinkKind::kMemory;
         start_engine();
         library_ = new SuiteLibrary;
-        Status s = suite_library_open(&engine, "WRITELIB", "USER=scott PASSWORD=" + std::string(kPassword) +
-                                                               " PATH=orcl DBSERVER_MAX_BYTES=1",
-                                      library_);
+        Status s = suite_library_open(
+            &engine, "WRITELIB", "USER=scott PASSWORD=" + std::string(kPassword) + " PATH=orcl DBSERVER_MAX_BYTES=1",
+            library_);
         ASSERT_EQ(s, 0) << host_status_text(host, s);
     }
     void TearDown() override {
@@ -127,10 +102,10 @@ protected:
         return result.rows;
     }
     RunResult zelrun(const std::string& args, const std::string& err = "") {
-        return run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_JOURNAL ZELOCI_ALIASES=" +
-                       quoted(*dir_ + "/aliases") + " " + quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " " +
-                       args,
-                   err);
+        return shell_run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_JOURNAL ZELOCI_ALIASES=" +
+                             shell_quoted(*dir_ + "/aliases") + " " +
+                             shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " " + args,
+                         err);
     }
 
     static SuiteNewColumn column(const std::string& name, uint8_t kind, int32_t length, const std::string& format,
@@ -183,11 +158,13 @@ TEST_F(WriteRoad, CreateAndFillRunsTheRoadsStatementsAndReadsBack) {
     ASSERT_EQ(s, 0) << host_status_text(host, s);
     EXPECT_FALSE(existed);
     EXPECT_TRUE(received("SELECT * FROM ROAD_NEW")) << "the existence test";
-    EXPECT_TRUE(received("CREATE TABLE ROAD_NEW(ID NUMBER (6),NAME VARCHAR2 (12),PRICE NUMBER (8,2),BORN DATE,"
-                         "SEEN TIMESTAMP(3))"));
-    EXPECT_TRUE(received("INSERT  INTO ROAD_NEW (ID,NAME,PRICE,BORN,SEEN) VALUES (:ID,:NAME,:PRICE,TO_DATE(:BORN,"
-                         "'DDMONYYYY','NLS_DATE_LANGUAGE=American'),TO_TIMESTAMP(:SEEN,'DDMONYYYY:HH24:MI:SS.FF',"
-                         "'NLS_DATE_LANGUAGE=American'))"));
+    EXPECT_TRUE(
+        received("CREATE TABLE ROAD_NEW(ID NUMBER (6),NAME VARCHAR2 (12),PRICE NUMBER (8,2),BORN DATE,"
+                 "SEEN TIMESTAMP(3))"));
+    EXPECT_TRUE(
+        received("INSERT  INTO ROAD_NEW (ID,NAME,PRICE,BORN,SEEN) VALUES (:ID,:NAME,:PRICE,TO_DATE(:BORN,"
+                 "'DDMONYYYY','NLS_DATE_LANGUAGE=American'),TO_TIMESTAMP(:SEEN,'DDMONYYYY:HH24:MI:SS.FF',"
+                 "'NLS_DATE_LANGUAGE=American'))"));
 
     std::vector<SuiteRow> back = read_back("ROAD_NEW");
     ASSERT_EQ(back.size(), rows.size());
@@ -219,15 +196,23 @@ TEST_F(WriteRoad, InsertIntoATableOfEveryBoundType) {
     std::vector<SuiteColumn> columns;
     ASSERT_EQ(suite_describe_table(&engine, library_, "ROAD_TYPES", "", &columns), 0);
     ASSERT_EQ(columns.size(), 10u);
-    const SuiteRow row = {number(12.5),        text("ab"),     text("hello"),    number(k1Jan2000 * kDay),
-                          number(k1Jan2000 * kDay + 3723.25), number(27), number(86401.5), text("\x01\x02\x03"),
-                          text("a long text"), number(0.25)};
+    const SuiteRow row = {number(12.5),
+                          text("ab"),
+                          text("hello"),
+                          number(k1Jan2000 * kDay),
+                          number(k1Jan2000 * kDay + 3723.25),
+                          number(27),
+                          number(86401.5),
+                          text("\x01\x02\x03"),
+                          text("a long text"),
+                          number(0.25)};
     Status s = suite_insert_rows(&engine, library_, "ROAD_TYPES", "", {row, row});
     ASSERT_EQ(s, 0) << host_status_text(host, s);
-    EXPECT_TRUE(received("INSERT  INTO ROAD_TYPES (\"N\",\"C\",\"V\",\"D\",\"T\",\"YM\",\"DS\",\"R\",\"L\",\"B\") "
-                         "VALUES (:\"N\",:\"C\",:\"V\",TO_DATE(:\"D\",'DDMONYYYY:HH24:MI:SS','NLS_DATE_LANGUAGE="
-                         "American'),TO_TIMESTAMP(:\"T\",'DDMONYYYY:HH24:MI:SS.FF','NLS_DATE_LANGUAGE=American'),"
-                         "NUMTOYMINTERVAL(:\"YM\",'MONTH'),NUMTODSINTERVAL(:\"DS\",'SECOND'),:\"R\",:\"L\",:\"B\")"));
+    EXPECT_TRUE(
+        received("INSERT  INTO ROAD_TYPES (\"N\",\"C\",\"V\",\"D\",\"T\",\"YM\",\"DS\",\"R\",\"L\",\"B\") "
+                 "VALUES (:\"N\",:\"C\",:\"V\",TO_DATE(:\"D\",'DDMONYYYY:HH24:MI:SS','NLS_DATE_LANGUAGE="
+                 "American'),TO_TIMESTAMP(:\"T\",'DDMONYYYY:HH24:MI:SS.FF','NLS_DATE_LANGUAGE=American'),"
+                 "NUMTOYMINTERVAL(:\"YM\",'MONTH'),NUMTODSINTERVAL(:\"DS\",'SECOND'),:\"R\",:\"L\",:\"B\")"));
 
     std::vector<SuiteRow> back = read_back("ROAD_TYPES");
     ASSERT_EQ(back.size(), 2u);
@@ -249,10 +234,10 @@ TEST_F(WriteRoad, ZelrunLoadCreatesTheTableAndReadShowsIt) {
     std::ofstream(csv) << "ID:4.,NAME:$10.,BORN:DATE9.,AT:DATETIME20.\n"
                        << "1,Ada,1990-12-10,2000-01-01 10:30:00\n"
                        << "2,\"Bob, Jr.\",,.\n";
-    RunResult r = zelrun("load --libname-file " + quoted(*dir_ + "/lib") + " PEOPLE " + quoted(csv));
+    RunResult r = zelrun("load --libname-file " + shell_quoted(*dir_ + "/lib") + " PEOPLE " + shell_quoted(csv));
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("2 rows loaded"), std::string::npos) << r.out;
-    r = zelrun("read --libname-file " + quoted(*dir_ + "/lib") + " PEOPLE", *dir_ + "/read.err");
+    r = zelrun("read --libname-file " + shell_quoted(*dir_ + "/lib") + " PEOPLE", *dir_ + "/read.err");
     ASSERT_EQ(r.exit_code, 0) << r.out << read_file(*dir_ + "/read.err");
     std::istringstream lines(r.out);
     std::vector<std::string> got;
@@ -264,12 +249,12 @@ TEST_F(WriteRoad, ZelrunLoadCreatesTheTableAndReadShowsIt) {
     EXPECT_NE(got[1].find("01JAN2000:10:30:00"), std::string::npos) << got[1];
     EXPECT_EQ(got[2], "2\tBob, Jr.\t.\t.") << got[2];
 
-    r = zelrun("load --libname-file " + quoted(*dir_ + "/lib") + " PEOPLE " + quoted(csv));
+    r = zelrun("load --libname-file " + shell_quoted(*dir_ + "/lib") + " PEOPLE " + shell_quoted(csv));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("table PEOPLE exists already"), std::string::npos) << r.out;
 
     std::ofstream(*dir_ + "/bad.csv") << "ID:4.\nx\n";
-    r = zelrun("load --libname-file " + quoted(*dir_ + "/lib") + " BAD " + quoted(*dir_ + "/bad.csv"));
+    r = zelrun("load --libname-file " + shell_quoted(*dir_ + "/lib") + " BAD " + shell_quoted(*dir_ + "/bad.csv"));
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.out.find("value 'x' of column ID does not fit its format"), std::string::npos) << r.out;
 }

@@ -4,46 +4,24 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "tests/support/host_fixture.h"
+#include "tests/support/shell_run.h"
 
 namespace {
-
-struct RunResult {
-    int exit_code;
-    std::string out;
-};
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a program through the shell with stderr joined to stdout.
-RunResult run(const std::string& command) {
-    RunResult r{};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
-    int status = pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-void write_private(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-    chmod(path.c_str(), 0600);
-}
 
 class ZelrunConnect : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(run(admin + " init " + quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(run("printf 'S3cret-pw\\n' | " + admin + " user " + quoted(*dir_ + "/db") + " scott").exit_code, 0);
+        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
+        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
+        ASSERT_EQ(
+            shell_run("printf 'S3cret-pw\\n' | " + admin + " user " + shell_quoted(*dir_ + "/db") + " scott").exit_code,
+            0);
         std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\n";
     }
     static void TearDownTestSuite() {
@@ -52,9 +30,11 @@ protected:
     }
 
     RunResult zelrun(const std::string& args) {
-        return run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_FAIL_AT -u ZELOCI_SERVER_RELEASE "
-                   "ZELOCI_ALIASES=" + quoted(*dir_ + "/aliases") + " " +
-                   quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " " + args);
+        return shell_run(
+            "cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_FAIL_AT -u ZELOCI_SERVER_RELEASE "
+            "ZELOCI_ALIASES=" +
+            shell_quoted(*dir_ + "/aliases") + " " + shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " " +
+            args);
     }
     std::string file(const std::string& name) { return *dir_ + "/" + name; }
 
@@ -64,7 +44,7 @@ std::string* ZelrunConnect::dir_ = nullptr;
 
 TEST_F(ZelrunConnect, PrintsTheLibraryAndMemberInformation) {
     write_private(file("lib"), "USER=scott\nPASSWORD=S3cret-pw\nPATH=orcl\n");
-    RunResult r = zelrun("connect --libname-file " + quoted(file("lib")) + " CLASS");
+    RunResult r = zelrun("connect --libname-file " + shell_quoted(file("lib")) + " CLASS");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.out,
               "library ORALIB connected\n"
@@ -81,7 +61,7 @@ TEST_F(ZelrunConnect, PrintsTheLibraryAndMemberInformation) {
 
 TEST_F(ZelrunConnect, TracesNeverShowThePassword) {
     write_private(file("lib"), "USER=scott PASSWORD=S3cret-pw PATH=orcl");
-    RunResult r = zelrun("--trace all connect --libname-file " + quoted(file("lib")));
+    RunResult r = zelrun("--trace all connect --libname-file " + shell_quoted(file("lib")));
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("ORACLE: PHYSICAL connect successful."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("DUAL MEMBER INFO"), std::string::npos) << r.out;
@@ -97,14 +77,14 @@ TEST_F(ZelrunConnect, WrongPasswordShowsTheOracleErrorAndTheStatus) {
 
 TEST_F(ZelrunConnect, LoginWindowAnswersComeFromTheLoginFile) {
     write_private(file("login"), "scott\twrong\torcl\nscott\tS3cret-pw\torcl\n");
-    RunResult r = zelrun("connect --libname LOGIN_PROMPT=YES --login-file " + quoted(file("login")));
+    RunResult r = zelrun("connect --libname LOGIN_PROMPT=YES --login-file " + shell_quoted(file("login")));
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("ORA-01017"), std::string::npos) << "the failed logon is shown: " << r.out;
     EXPECT_NE(r.out.find("library ORALIB disconnected"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("S3cret-pw"), std::string::npos) << r.out;
 
     write_private(file("cancel"), "cancel\n");
-    r = zelrun("connect --libname LOGIN_PROMPT=YES --login-file " + quoted(file("cancel")));
+    r = zelrun("connect --libname LOGIN_PROMPT=YES --login-file " + shell_quoted(file("cancel")));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("The login window was cancelled."), std::string::npos) << r.out;
 }
@@ -121,7 +101,7 @@ TEST_F(ZelrunConnect, UsageErrors) {
 TEST_F(ZelrunConnect, WarnsAboutAnOptionsFileOthersMayRead) {
     std::ofstream(file("open")) << "USER=scott PASSWORD=S3cret-pw PATH=orcl";
     chmod(file("open").c_str(), 0644);
-    RunResult r = zelrun("connect --libname-file " + quoted(file("open")));
+    RunResult r = zelrun("connect --libname-file " + shell_quoted(file("open")));
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("may be read by others than its owner"), std::string::npos) << r.out;
 }

@@ -5,42 +5,25 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/host_fixture.h"
+#include "tests/support/shell_run.h"
 
 namespace {
-
-struct RunResult {
-    int exit_code;
-    std::string out;
-};
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a program through the shell with stderr joined to stdout.
-RunResult run(const std::string& command) {
-    RunResult r{};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
-    int status = pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class ZelrunExec : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(run(admin + " init " + quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(run("printf 'Ex3c-pw\\n' | " + admin + " user " + quoted(*dir_ + "/db") + " scott").exit_code, 0);
+        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
+        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
+        ASSERT_EQ(
+            shell_run("printf 'Ex3c-pw\\n' | " + admin + " user " + shell_quoted(*dir_ + "/db") + " scott").exit_code,
+            0);
         std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\n";
         std::ofstream(*dir_ + "/lib") << "USER=scott PASSWORD=Ex3c-pw PATH=orcl\n";
         chmod((*dir_ + "/lib").c_str(), 0600);
@@ -53,11 +36,12 @@ protected:
     // zelrun exec with the statements, each an argument of its own.
     RunResult exec(const std::vector<std::string>& statements, const std::string& environment = "") {
         std::string arguments;
-        for (const std::string& sql : statements) arguments += " " + quoted(sql);
-        return run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_FAIL_AT -u ZEL_ORACLE_SQL_PT_GIVE_ERROR " +
-                   environment + " ZELOCI_ALIASES=" + quoted(*dir_ + "/aliases") + " " +
-                   quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " exec --libname-file " +
-                   quoted(*dir_ + "/lib") + arguments);
+        for (const std::string& sql : statements) arguments += " " + shell_quoted(sql);
+        return shell_run(
+            "cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_FAIL_AT -u ZEL_ORACLE_SQL_PT_GIVE_ERROR " +
+            environment + " ZELOCI_ALIASES=" + shell_quoted(*dir_ + "/aliases") + " " +
+            shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " exec --libname-file " +
+            shell_quoted(*dir_ + "/lib") + arguments);
     }
 
     static std::string* dir_;
@@ -65,8 +49,8 @@ protected:
 std::string* ZelrunExec::dir_ = nullptr;
 
 TEST_F(ZelrunExec, StatementsPassThroughInOrderInOneSession) {
-    RunResult made = exec({"CREATE TABLE EX (N NUMBER)", "INSERT INTO EX VALUES (1)", "\"INSERT INTO EX VALUES (2)\"",
-                           "COMMIT WORK"});
+    RunResult made = exec(
+        {"CREATE TABLE EX (N NUMBER)", "INSERT INTO EX VALUES (1)", "\"INSERT INTO EX VALUES (2)\"", "COMMIT WORK"});
     EXPECT_EQ(made.exit_code, 0) << made.out;
     EXPECT_EQ(made.out, "4 statements run\n");
     // A change without a COMMIT ends with the session.
@@ -97,8 +81,8 @@ TEST_F(ZelrunExec, FailuresShowTheDatabasesText) {
         EXPECT_NE(r.out.find(c.text), std::string::npos) << c.sql << ": " << r.out;
         EXPECT_NE(r.out.find("status 0x8002580C"), std::string::npos) << r.out;
     }
-    RunResult misuse = run(quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " exec --libname-file " +
-                           quoted(*dir_ + "/lib"));
+    RunResult misuse = shell_run(shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") + " exec --libname-file " +
+                                 shell_quoted(*dir_ + "/lib"));
     EXPECT_EQ(misuse.exit_code, 2);
 }
 

@@ -1,39 +1,24 @@
 // zelrun as a user runs it: its output, its failures and its help.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "tests/support/host_fixture.h"
+#include "tests/support/shell_run.h"
 
 namespace {
 
-struct RunResult {
-    int exit_code;
-    std::string out;
-};
-
 // Runs zelrun with arguments and environment prefix; stderr joins stdout.
 RunResult zelrun(const std::string& args, const std::string& env = "") {
-    std::string command = "cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE " + env + " '" + std::string(ZEL_TEST_BIN_DIR) +
-                          "/zelrun' " + args + " 2>&1";
-    RunResult r{};
-    FILE* p = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.out.append(buffer.data(), n);
-    int status = pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return shell_run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE " + env + " '" + std::string(ZEL_TEST_BIN_DIR) +
+                     "/zelrun' " + args);
 }
 
 TEST(Zelrun, VersionListsEveryModuleFromAnyFolder) {
     RunResult r = zelrun("version");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    for (const char* name : {"qbengine  kind 2", "qbcli11   kind 1", "qbcli12   kind 1", "qbdescrb  kind 1",
-                             "qbtblldr  kind 2"})
+    for (const char* name :
+         {"qbengine  kind 2", "qbcli11   kind 1", "qbcli12   kind 1", "qbdescrb  kind 1", "qbtblldr  kind 2"})
         EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
 }
 
