@@ -63,6 +63,21 @@ static_assert(offsetof(OptionEntry, keywords) == 88);
 static_assert(offsetof(OptionEntry, parser_flags) == 248);
 static_assert(sizeof(OptionEntry) == 264);
 
+// The names (up to the first NULL), kind, flags and NULL-terminated keyword
+// list of an option table's row into its entry.
+inline void option_entry_describe(OptionEntry* entry, const char* const (&names)[kOptionMaxNames], int32_t kind,
+                                  uint32_t flags, const char* const* keywords) {
+    int16_t n = 0;
+    for (int i = 0; i < kOptionMaxNames && names[i] != nullptr; ++i) entry->names[n++] = names[i];
+    entry->name_count = n;
+    entry->kind = kind;
+    entry->flags = flags;
+    int16_t k = 0;
+    if (keywords != nullptr)
+        for (const char* const* w = keywords; *w != nullptr && k < kOptionMaxKeywords; ++w) entry->keywords[k++] = *w;
+    entry->keyword_count = k;
+}
+
 constexpr uint32_t kParserFlagDoubleQuoted = 0x10;
 constexpr uint32_t kParserFlagSingleQuoted = 0x20;
 constexpr uint32_t kParserQuotingBits = 0x30;

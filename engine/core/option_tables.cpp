@@ -9,16 +9,7 @@ namespace {
 constexpr uint32_t kStartingFlags = 0x1;
 
 void apply_row(OptionEntry* entry, const OptionRow& row) {
-    int16_t names = 0;
-    for (int i = 0; i < kOptionMaxNames && row.names[i] != nullptr; ++i) entry->names[names++] = row.names[i];
-    entry->name_count = names;
-    entry->kind = row.kind;
-    entry->flags = row.flags;
-    int16_t keywords = 0;
-    if (row.keywords != nullptr)
-        for (const char* const* k = row.keywords; *k != nullptr && keywords < kOptionMaxKeywords; ++k)
-            entry->keywords[keywords++] = *k;
-    entry->keyword_count = keywords;
+    option_entry_describe(entry, row.names, row.kind, row.flags, row.keywords);
     if (row.message_set != 0) {
         uint32_t first = message_id(row.message_set, row.message_number);
         for (uint32_t i = 0; i < 3; ++i) entry->message_ids[i] = first + i;

@@ -114,19 +114,6 @@ const CommonRow kDatasetRows[kCommonDatasetOptionCount] = {
     {{"DESCRIPTION"}, T, kFlagPlain, nullptr},                                  // 34
 };
 
-void fill_entry(OptionEntry* entry, const CommonRow& row) {
-    int16_t names = 0;
-    for (int i = 0; i < kOptionMaxNames && row.names[i] != nullptr; ++i) entry->names[names++] = row.names[i];
-    entry->name_count = names;
-    entry->kind = row.kind;
-    entry->flags = row.flags;
-    int16_t keywords = 0;
-    if (row.keywords != nullptr)
-        for (const char* const* k = row.keywords; *k != nullptr && keywords < kOptionMaxKeywords; ++k)
-            entry->keywords[keywords++] = *k;
-    entry->keyword_count = keywords;
-}
-
 OptionCopier g_copier{&gate_copy_option_table};
 
 }  // namespace
@@ -140,7 +127,8 @@ Status gate_build_common_table(OptionSet* set, int32_t level) {
     auto* table = static_cast<OptionEntry*>(pool_alloc(set->pool, bytes, kPoolZeroFill));
     if (table == nullptr) return kStatusOutOfMemory;
     std::memset(table, 0, bytes);
-    for (int32_t i = 0; i < count; ++i) fill_entry(&table[i], rows[i]);
+    for (int32_t i = 0; i < count; ++i)
+        option_entry_describe(&table[i], rows[i].names, rows[i].kind, rows[i].flags, rows[i].keywords);
     set->common_table = table;
     set->common_count = count;
     set->level = level;
