@@ -71,12 +71,7 @@ public:
         sql_.add(kKwBlank);
         sql_.add(kw_.obj);
         sql_.add(kKwBlank);
-        sql_.add(kKwWhere);
-        if (schema()) {
-            owner_test(kw_.obj, kw_.owner);
-            sql_.add(kKwBlank);
-            sql_.add(kKwAnd);
-        }
+        where_owner(kw_.obj);
         sql_.add(kKwOpenParen);
         column(kw_.obj, kw_.object_type);
         sql_.add(kKwBlank);
@@ -104,12 +99,7 @@ public:
         link();
         sql_.add(kw_.syn);
         sql_.add(kKwBlank);
-        sql_.add(kKwWhere);
-        if (schema()) {
-            owner_test(kw_.syn, kw_.owner);
-            sql_.add(kKwBlank);
-            sql_.add(kKwAnd);
-        }
+        where_owner(kw_.syn);
         table_or_view_test();
         sql_.add(kKwBlank);
         sql_.add(kKwAnd);
@@ -124,12 +114,7 @@ public:
         link();
         sql_.add(kw_.syn);
         sql_.add(kKwBlank);
-        sql_.add(kKwWhere);
-        if (schema()) {
-            owner_test(kw_.syn, kw_.owner);
-            sql_.add(kKwBlank);
-            sql_.add(kKwAnd);
-        }
+        where_owner(kw_.syn);
         sql_.add(kKwBlank);
         sql_.add(kw_.db_link_is_not_null);
     }
@@ -213,6 +198,17 @@ private:
         sql_.add(kKwQuote);
     }
     // (ALIAS.COLUMN='owner'), the owner's string quotes doubled.
+    // WHERE, then the owner test and its AND when there is a schema.
+    template <size_t A>
+    void where_owner(const SqlKeyword<A>& alias) {
+        sql_.add(kKwWhere);
+        if (schema()) {
+            owner_test(alias, kw_.owner);
+            sql_.add(kKwBlank);
+            sql_.add(kKwAnd);
+        }
+    }
+
     template <size_t A, size_t C>
     void owner_test(const SqlKeyword<A>& alias, const SqlKeyword<C>& name) {
         sql_.add(kKwOpenParen);
