@@ -128,3 +128,8 @@ Status suite_table_buffers(SuiteTableOptions* table, void* row_buffer);
 Status suite_table_release_buffers(SuiteTableOptions* table);
 // orclose (slot 558) with the close outcome word.
 Status suite_table_close(SuiteTableOptions* table, uint32_t close_outcome = 0);
+
+// The bytes a suite row needs for every item of the list: each value's
+// place rounded up to 8 bytes, a by-reference value an address and its
+// length slot.
+size_t suite_row_bytes(const ColumnList* list);

@@ -37,16 +37,7 @@ Status read_listing(SuiteEngine* engine, SuiteLibrary* library, const std::strin
         s = suite_read_describe(&table);
         described = true;
     }
-    if (s == 0) {
-        result->columns = suite_read_columns(&table);
-        SuiteRead read;
-        s = suite_read_start(&table, &read);
-        SuiteRow row;
-        while (s == 0 && (s = suite_read_next(&read, &row)) == 0) result->rows.push_back(row);
-        if (s == kResultEndOfData) s = 0;
-        Status r = suite_read_end(&read);
-        if (s == 0) s = r;
-    }
+    if (s == 0) s = suite_read_all(&table, result);
     if (described) {
         Status r = suite_read_release_columns(&table);
         if (s == 0) s = r;

@@ -19,8 +19,6 @@ using TableFn = Status (*)(TableHandle* table);
 
 // The suite's missing numeric value.
 constexpr uint64_t kMissingNumber = 0xFFFFD10000000000ull;
-constexpr size_t kReferenceSlotBytes = 16;
-constexpr int32_t kRowAlign = 8;
 
 template <typename Fn>
 Fn slot_fn(const SuiteTableOptions* table, int slot) {
@@ -30,20 +28,6 @@ Fn slot_fn(const SuiteTableOptions* table, int slot) {
 std::string text_of(const OptionText& text) {
     return text.text != nullptr && text.length > 0 ? std::string(text.text, static_cast<size_t>(text.length))
                                                    : std::string();
-}
-
-// The bytes of the suite's row: every value's place, a by-reference value
-// with its length slot.
-size_t row_bytes(const ColumnList* list) {
-    size_t bytes = 0;
-    for (int32_t i = 0; i < list->total_count; ++i) {
-        const BindItem& item = list->items[i];
-        size_t width = item.kind == kBindKindByReference
-                           ? kReferenceSlotBytes
-                           : static_cast<size_t>((std::max(item.value_length, 0) + kRowAlign - 1) / kRowAlign * kRowAlign);
-        bytes = std::max(bytes, static_cast<size_t>(std::max(item.row_offset, 0)) + width);
-    }
-    return bytes;
 }
 
 BindItem* item_named(ColumnList* list, const std::string& name) {
@@ -139,7 +123,7 @@ Status suite_keyed_read_start(SuiteTableOptions* table, const std::vector<std::s
 
     keyed->read = SuiteRead{};
     keyed->read.table = table;
-    keyed->read.row.assign(row_bytes(list) / sizeof(uint64_t) + 1, 0);
+    keyed->read.row.assign(suite_row_bytes(list) / sizeof(uint64_t) + 1, 0);
     s = suite_table_buffers(table, keyed->read.row.data());
     if (s == 0) keyed->read.buffers = true;
     return s;

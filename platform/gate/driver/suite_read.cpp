@@ -18,10 +18,8 @@ using EndReadFn = Status (*)(TableHandle* table, void* argument2, void* argument
 
 // A by-reference value: an 8-byte address, then a 32-bit length (-1: NULL)
 // in the length slot after it.
-constexpr size_t kReferenceSlotBytes = 16;
 constexpr size_t kReferenceLengthOffset = 8;
 constexpr int32_t kReferenceNull = -1;
-constexpr int32_t kRowAlign = 8;
 
 template <typename Fn>
 Fn slot_fn(const SuiteTableOptions* table, int slot) {
@@ -33,20 +31,6 @@ std::string counted(const char* text, int32_t length) {
     std::string s(text, static_cast<size_t>(length));
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
-}
-
-// The bytes the suite's row needs: every value's place, a by-reference value
-// with its length slot.
-size_t row_bytes(const ColumnList* list) {
-    size_t bytes = 0;
-    for (int32_t i = 0; i < list->total_count; ++i) {
-        const BindItem& item = list->items[i];
-        size_t width = item.kind == kBindKindByReference
-                           ? kReferenceSlotBytes
-                           : static_cast<size_t>((std::max(item.value_length, 0) + kRowAlign - 1) / kRowAlign * kRowAlign);
-        bytes = std::max(bytes, static_cast<size_t>(std::max(item.row_offset, 0)) + width);
-    }
-    return bytes;
 }
 
 SuiteValue value_of(BindItem* item) {
@@ -141,7 +125,7 @@ Status suite_read_start(SuiteTableOptions* table, SuiteRead* read) {
     read->table = table;
     const ColumnList* list = table->table->columns;
     if (list == nullptr || list->items == nullptr) return kStatusUnknownRequest;
-    read->row.assign(row_bytes(list) / sizeof(uint64_t) + 1, 0);
+    read->row.assign(suite_row_bytes(list) / sizeof(uint64_t) + 1, 0);
     Status s = suite_table_buffers(table, read->row.data());
     if (s != 0) return s;
     read->buffers = true;
@@ -176,6 +160,17 @@ Status suite_read_end(SuiteRead* read) {
     return s;
 }
 
+Status suite_read_all(SuiteTableOptions* table, SuiteReadResult* result) {
+    result->columns = suite_read_columns(table);
+    SuiteRead read;
+    Status s = suite_read_start(table, &read);
+    SuiteRow row;
+    while (s == 0 && (s = suite_read_next(&read, &row)) == 0) result->rows.push_back(row);
+    if (s == kResultEndOfData) s = 0;
+    Status r = suite_read_end(&read);
+    return s != 0 ? s : r;
+}
+
 Status suite_read_table(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
                         const std::string& dataset_options, SuiteReadResult* result) {
     *result = SuiteReadResult{};
@@ -186,16 +181,7 @@ Status suite_read_table(SuiteEngine* engine, SuiteLibrary* library, const std::s
         s = suite_read_describe(&table);
         described = true;
     }
-    if (s == 0) {
-        result->columns = suite_read_columns(&table);
-        SuiteRead read;
-        s = suite_read_start(&table, &read);
-        SuiteRow row;
-        while (s == 0 && (s = suite_read_next(&read, &row)) == 0) result->rows.push_back(row);
-        if (s == kResultEndOfData) s = 0;
-        Status r = suite_read_end(&read);
-        if (s == 0) s = r;
-    }
+    if (s == 0) s = suite_read_all(&table, result);
     return close_table(&table, described, s);
 }
 

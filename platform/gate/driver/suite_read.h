@@ -72,6 +72,8 @@ struct SuiteReadResult {
 };
 Status suite_read_table(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
                         const std::string& dataset_options, SuiteReadResult* result);
+// The columns and every row of a described table, read to the end.
+Status suite_read_all(SuiteTableOptions* table, SuiteReadResult* result);
 // The describe road alone: open, SELECT of all columns, describe, release,
 // close.
 Status suite_describe_table(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,

@@ -1,6 +1,7 @@
 // The suite side of one open table: naming it, the open and close
 // call-backs, the SELECT text, the prepare and the read buffers, each
 // through the engine's call-back slots.
+#include <algorithm>
 #include <cstring>
 
 #include "common/host_kernel.h"
@@ -84,4 +85,18 @@ Status suite_table_release_buffers(SuiteTableOptions* table) {
 Status suite_table_close(SuiteTableOptions* table, uint32_t close_outcome) {
     table->table->close_outcome = close_outcome;
     return engine_callback<TableFn>(table, kSlotOrclose)(table->table);
+}
+
+size_t suite_row_bytes(const ColumnList* list) {
+    constexpr int32_t kReferenceSlotBytes = 16;
+    constexpr int32_t kRowAlign = 8;
+    size_t bytes = 0;
+    for (int32_t i = 0; i < list->total_count; ++i) {
+        const BindItem& item = list->items[i];
+        const int32_t width = item.kind == kBindKindByReference
+                                  ? kReferenceSlotBytes
+                                  : (std::max(item.value_length, 0) + kRowAlign - 1) / kRowAlign * kRowAlign;
+        bytes = std::max(bytes, static_cast<size_t>(std::max(item.row_offset, 0)) + static_cast<size_t>(width));
+    }
+    return bytes;
 }

@@ -42,20 +42,9 @@ char* pool_text(HostPool* pool, const std::string& text) {
 
 int32_t aligned(int32_t bytes) { return (std::max(bytes, 0) + kRowAlign - 1) / kRowAlign * kRowAlign; }
 
-// The row bytes the ColumnList's items need.
-size_t row_bytes(const ColumnList* list) {
-    size_t bytes = 0;
-    for (int32_t i = 0; i < list->total_count; ++i) {
-        const BindItem& item = list->items[i];
-        const int32_t width = item.kind == kBindKindByReference ? kReferenceSlotBytes : aligned(item.value_length);
-        bytes = std::max(bytes, static_cast<size_t>(std::max(item.row_offset, 0) + width));
-    }
-    return bytes;
-}
-
 void size_row(SuiteWrite* write) {
     const ColumnList* list = write->table.table->columns;
-    write->row.assign(row_bytes(list) / sizeof(uint64_t) + 1, 0);
+    write->row.assign(suite_row_bytes(list) / sizeof(uint64_t) + 1, 0);
 }
 
 Status fill_item(SuiteWrite* write, const SuiteNewColumn& c, int32_t* row_offset, BindItem* item) {
