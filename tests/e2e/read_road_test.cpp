@@ -19,6 +19,7 @@
 #include "platform/gate/driver/suite_sql.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/shell_run.h"
+#include "tests/support/zeloci_admin.h"
 
 namespace {
 
@@ -30,19 +31,11 @@ class ReadRoad : public HostTest {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db11")).exit_code, 0);
-        ASSERT_EQ(shell_run(admin + " set " + shell_quoted(*dir_ + "/db11") + " server_release 11.2.0.4.0").exit_code,
-                  0);
-        for (const char* db : {"/db", "/db11"})
-            ASSERT_EQ(shell_run("printf '%s\\n' " + shell_quoted(kPassword) + " | " + admin + " user " +
-                                shell_quoted(*dir_ + db) + " scott")
-                          .exit_code,
-                      0);
-        std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\nORA11 = " << *dir_ << "/db11\n";
-        std::ofstream(*dir_ + "/lib") << "USER=scott PASSWORD=" << kPassword << " PATH=orcl\n";
-        chmod((*dir_ + "/lib").c_str(), 0600);
+        ASSERT_TRUE(make_scott_database(*dir_, kPassword));
+        ASSERT_EQ(zeloci_init(*dir_ + "/db11"), 0);
+        ASSERT_EQ(zeloci_set(*dir_ + "/db11", "server_release", "11.2.0.4.0"), 0);
+        ASSERT_EQ(zeloci_user(*dir_ + "/db11", "scott", kPassword), 0);
+        write_text_file(*dir_ + "/aliases", "ORCL default = " + *dir_ + "/db\nORA11 = " + *dir_ + "/db11\n");
     }
     static void TearDownTestSuite() {
         delete dir_;

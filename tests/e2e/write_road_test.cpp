@@ -21,6 +21,7 @@
 #include "platform/gate/driver/suite_write.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/shell_run.h"
+#include "tests/support/zeloci_admin.h"
 
 namespace {
 
@@ -38,15 +39,7 @@ class WriteRoad : public HostTest {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(shell_run("printf '%s\\n' " + shell_quoted(kPassword) + " | " + admin + " user " +
-                            shell_quoted(*dir_ + "/db") + " scott")
-                      .exit_code,
-                  0);
-        std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\n";
-        std::ofstream(*dir_ + "/lib") << "USER=scott PASSWORD=" << kPassword << " PATH=orcl\n";
-        chmod((*dir_ + "/lib").c_str(), 0600);
+        ASSERT_TRUE(make_scott_database(*dir_, kPassword));
     }
     static void TearDownTestSuite() {
         delete dir_;

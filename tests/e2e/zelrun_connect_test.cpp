@@ -10,6 +10,7 @@
 
 #include "tests/support/host_fixture.h"
 #include "tests/support/shell_run.h"
+#include "tests/support/zeloci_admin.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ class ZelrunConnect : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(
-            shell_run("printf 'S3cret-pw\\n' | " + admin + " user " + shell_quoted(*dir_ + "/db") + " scott").exit_code,
-            0);
-        std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\n";
+        ASSERT_TRUE(make_scott_database(*dir_, "S3cret-pw"));
     }
     static void TearDownTestSuite() {
         delete dir_;

@@ -12,6 +12,7 @@
 
 #include "tests/support/host_fixture.h"
 #include "tests/support/shell_run.h"
+#include "tests/support/zeloci_admin.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ class ZelrunExec : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        std::string admin = shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zeloci-admin");
-        ASSERT_EQ(shell_run(admin + " init " + shell_quoted(*dir_ + "/db")).exit_code, 0);
-        ASSERT_EQ(
-            shell_run("printf 'Ex3c-pw\\n' | " + admin + " user " + shell_quoted(*dir_ + "/db") + " scott").exit_code,
-            0);
-        std::ofstream(*dir_ + "/aliases") << "ORCL default = " << *dir_ << "/db\n";
-        std::ofstream(*dir_ + "/lib") << "USER=scott PASSWORD=Ex3c-pw PATH=orcl\n";
-        chmod((*dir_ + "/lib").c_str(), 0600);
+        ASSERT_TRUE(make_scott_database(*dir_, "Ex3c-pw"));
     }
     static void TearDownTestSuite() {
         delete dir_;

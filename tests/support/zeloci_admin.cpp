@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,8 +71,19 @@ void write_text_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+bool make_scott_database(const std::string& dir, const std::string& password) {
+    if (zeloci_init(dir + "/db") != 0 || zeloci_user(dir + "/db", "scott", password) != 0) return false;
+    write_text_file(dir + "/aliases", "ORCL default = " + dir + "/db\n");
+    const std::string lib = dir + "/lib";
+    write_text_file(lib, "");
+    if (chmod(lib.c_str(), 0600) != 0) return false;
+    write_text_file(lib, "USER=scott PASSWORD=" + password + " PATH=orcl\n");
+    return true;
+}
+
 void clear_zeloci_knobs() {
-    for (const char* knob : {"ZELOCI_ALIASES", "ZELOCI_JOURNAL", "ZELOCI_FAIL_AT", "ZELOCI_ROUNDTRIP_US",
-                             "ZELOCI_SERVER_RELEASE", "ZELOCI_CLIENT_VERSION", "ZELOCI_ROW_COUNT_BASE", "ZELOCI_FAIL_CALL"})
+    for (const char* knob :
+         {"ZELOCI_ALIASES", "ZELOCI_JOURNAL", "ZELOCI_FAIL_AT", "ZELOCI_ROUNDTRIP_US", "ZELOCI_SERVER_RELEASE",
+          "ZELOCI_CLIENT_VERSION", "ZELOCI_ROW_COUNT_BASE", "ZELOCI_FAIL_CALL"})
         unsetenv(knob);
 }

@@ -18,5 +18,10 @@ int zeloci_set(const std::string& dir, const std::string& key, const std::string
 
 void write_text_file(const std::string& path, const std::string& text);
 
+// The embedded database the end-to-end suites share: DIR/db with the account
+// SCOTT, the alias file DIR/aliases (ORCL, the default) and the owner-only
+// options file DIR/lib that connects to it. False when a step failed.
+bool make_scott_database(const std::string& dir, const std::string& password);
+
 // Unsets every environment knob of the OCI library.
 void clear_zeloci_knobs();
