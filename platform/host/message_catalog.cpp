@@ -70,7 +70,7 @@ constexpr CatalogEntry kCatalog[] = {
     {75, 19, "Column %s was not found."},
     {75, 20, "ORACLE update or delete failed: %s"},
     {75, 24, "ORACLE rollback failed: %s"},
-    {75, 25, "Column %s is shorter than the loaded column %s; values may be cut."},
+    {75, 25, "The loaded column %s is longer than column %s of the table; values may be cut."},
     {75, 26, "The type of column %s does not match the table."},
     {75, 27, "SERIALIZABLE isolation cannot be used with these options."},
     {75, 29, "PATH is longer than %d bytes; it is not used."},

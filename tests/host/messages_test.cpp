@@ -103,8 +103,8 @@ TEST_F(MessageTest, IssueWritesToTheLogAtOnce) {
 
 TEST_F(MessageTest, CatalogueIssueTakesItsOwnInserts) {
     start();
-    EXPECT_EQ(host_msg_issue_catalog(75, 25, 2, "NAME", 5, "FULL_NAME", 10), 0);
-    EXPECT_TRUE(log_has("NOTE: Column NAME is shorter than the loaded column FULL_NAME; values may be cut."));
+    EXPECT_EQ(host_msg_issue_catalog(75, 25, 2, "FULL_NAME", 10, "NAME", 5), 0);
+    EXPECT_TRUE(log_has("NOTE: The loaded column FULL_NAME is longer than column NAME of the table; values may be cut."));
 }
 
 TEST_F(MessageTest, FormatFollowsTheCatalogueDirectivesAndNeverPassesSize) {

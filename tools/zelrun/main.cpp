@@ -46,6 +46,11 @@ const ZelrunCommand kCommands[] = {
      "  further line is a row: dates YYYY-MM-DD, datetimes YYYY-MM-DD HH:MM:SS[.f], times HH:MM:SS[.f], an empty\n"
      "  field or . a missing number, \"...\" a quoted field; standard error ends with \"N rows loaded\"",
      &zelrun_load},
+    {"acdata", "run the suite's table-describe procedure and print each column's ACDATA record",
+     "zelrun acdata (--libname \"OPTIONS\" | --libname-file FILE) TABLE\n"
+     "  the procedure takes USER, PASSWORD and PATH of the options; TABLE is quoted unless it holds a period or\n"
+     "  starts with a double quote; prints per column: COLNAME, COLTYPE, COLLEN, scale, COLCODE, type letter, nullable",
+     &zelrun_acdata},
 };
 
 // The modules of the build zelrun belongs to: <bin>/../modules.

@@ -32,3 +32,4 @@ int zelrun_read(ZelrunContext& ctx);
 int zelrun_sql(ZelrunContext& ctx);
 int zelrun_exec(ZelrunContext& ctx);
 int zelrun_load(ZelrunContext& ctx);
+int zelrun_acdata(ZelrunContext& ctx);

@@ -29,6 +29,11 @@ std::string suite_client_module_name(const SuiteEngine& engine);
 // The host's message text of a status (its pending inserts consumed).
 std::string suite_status_message(Host* host, Status status);
 
+// A pool of the host's, as the suite makes one for a library, a table or a
+// procedure, and its end.
+Status suite_pool_create(Host* host, HostPool** pool);
+void suite_pool_destroy(Host* host, HostPool* pool);
+
 // ---------------------------------------------------------------------------
 // Options. A library or a table's options live in an OptionSet of their own
 // pool; the engine validates what ZELGATE's parser stored and supplies the

@@ -27,18 +27,6 @@ Fn host_service(Host* host, int vector, int service) {
     return reinterpret_cast<Fn>(kernel->vectors[vector][service]);
 }
 
-Status create_pool(Host* host, HostPool** pool) {
-    *pool = nullptr;
-    Status s = host_service<PoolCreateFn>(host, kVecMemory, kSvcPoolCreate)(
-        pool, kSuitePoolInitial, kSuitePoolIncrement, kSuitePoolMode, host_kernel(host)->task_memory_context);
-    if (s != 0) *pool = nullptr;
-    return s;
-}
-
-void destroy_pool(Host* host, HostPool* pool) {
-    if (pool != nullptr) host_service<PoolDestroyFn>(host, kVecMemory, kSvcPoolDestroy)(pool);
-}
-
 template <typename T>
 T* zeroed(HostPool* pool) {
     void* p = pool_alloc(pool, sizeof(T), kPoolZeroFill);
@@ -90,10 +78,22 @@ void keep_release(OptionTableCopy* copy) {
 
 }  // namespace
 
+Status suite_pool_create(Host* host, HostPool** pool) {
+    *pool = nullptr;
+    Status s = host_service<PoolCreateFn>(host, kVecMemory, kSvcPoolCreate)(
+        pool, kSuitePoolInitial, kSuitePoolIncrement, kSuitePoolMode, host_kernel(host)->task_memory_context);
+    if (s != 0) *pool = nullptr;
+    return s;
+}
+
+void suite_pool_destroy(Host* host, HostPool* pool) {
+    if (pool != nullptr) host_service<PoolDestroyFn>(host, kVecMemory, kSvcPoolDestroy)(pool);
+}
+
 Status suite_library_create(SuiteEngine* engine, const std::string& name, SuiteLibrary* library) {
     *library = SuiteLibrary{};
     library->engine = engine;
-    Status s = create_pool(engine->host, &library->pool);
+    Status s = suite_pool_create(engine->host, &library->pool);
     if (s != 0) return s;
     library->options = zeroed<OptionSet>(library->pool);
     library->record = zeroed<LibraryRecord>(library->pool);
@@ -134,7 +134,7 @@ Status suite_library_assign(SuiteEngine* engine, const std::string& name, const 
 }
 
 void suite_library_free(SuiteLibrary* library) {
-    if (library->engine != nullptr) destroy_pool(library->engine->host, library->pool);
+    if (library->engine != nullptr) suite_pool_destroy(library->engine->host, library->pool);
     SuiteEngine* engine = library->engine;
     *library = SuiteLibrary{};
     library->engine = engine;
@@ -144,7 +144,7 @@ Status suite_table_create(SuiteEngine* engine, SuiteLibrary* library, SuiteTable
     *table = SuiteTableOptions{};
     table->engine = engine;
     table->library = library;
-    Status s = create_pool(engine->host, &table->pool);
+    Status s = suite_pool_create(engine->host, &table->pool);
     if (s != 0) return s;
     table->options = zeroed<OptionSet>(table->pool);
     table->table = zeroed<TableHandle>(table->pool);
@@ -178,7 +178,7 @@ Status suite_table_options(SuiteEngine* engine, SuiteLibrary* library, const std
 }
 
 void suite_table_free(SuiteTableOptions* table) {
-    if (table->engine != nullptr) destroy_pool(table->engine->host, table->pool);
+    if (table->engine != nullptr) suite_pool_destroy(table->engine->host, table->pool);
     SuiteEngine* engine = table->engine;
     *table = SuiteTableOptions{};
     table->engine = engine;

@@ -67,7 +67,7 @@ Status gate_entry(EngineHandle engine, void*, uint16_t) {
     gate_connections_reset(engine);
 
     // Services; slots of roles not served yet answer with an error.
-    for (int slot : {kSlotGateColumnFormatHook, kSlotGateReportDbmsError,
+    for (int slot : {kSlotGateColumnFormatHook,
                      kSlotGateUniqueNumber, kSlotGateDescribe, kSlotGateCloseStatement,
                      kSlotGateOpenStatement, kSlotGateFreeStatement,
                      kSlotGateAllocTableHandle, kSlotGateFreeTableHandle,
@@ -92,6 +92,7 @@ Status gate_entry(EngineHandle engine, void*, uint16_t) {
     put(engine, kSlotGateSqlbufFree, &gate_sqlbuf_free);
     put(engine, kSlotGateSetProperties, &gate_set_properties);
     put(engine, kSlotGateFormatDbmsError, &gate_format_dbms_error);
+    put(engine, kSlotGateReportDbmsError, &gate_report_dbms_error);
     put(engine, kSlotGateInitStep, &gate_init_step);
     put(engine, kSlotGateTerm, &gate_term);
     put(engine, kSlotGateSectionEnter, &gate_section_enter);

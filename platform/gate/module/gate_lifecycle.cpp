@@ -56,6 +56,11 @@ Status gate_format_dbms_error(EngineHandle engine, DbmsErrorBlock* block) {
     return 0;
 }
 
+Status gate_report_dbms_error(EngineHandle, void*, DbmsErrorBlock*, Status status) {
+    if (status != 0) host_msg_issue(0, status);
+    return 0;
+}
+
 Status gate_product_title(EngineHandle engine, const char* title, ConnectionInfoRecord* record) {
     GateEngineState* state = gate_state(engine);
     if (state == nullptr) return kStatusOutOfMemory;

@@ -19,8 +19,10 @@ Status gate_term(EngineHandle engine);
 Status gate_section_enter(int32_t code, EngineHandle engine, int32_t reserved);
 Status gate_section_leave(int32_t code, EngineHandle engine, int32_t reserved);
 
-// Errors.
+// Errors. gate_report_dbms_error writes the status's message, with the
+// inserts its caller left, to the log.
 Status gate_format_dbms_error(EngineHandle engine, DbmsErrorBlock* block);
+Status gate_report_dbms_error(EngineHandle engine, void* reserved, DbmsErrorBlock* block, Status status);
 
 // Connection information.
 Status gate_product_title(EngineHandle engine, const char* title, ConnectionInfoRecord* record);

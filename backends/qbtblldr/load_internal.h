@@ -1,0 +1,61 @@
+// The table-load back end's steps, shared by its files. Every record comes
+// from the LoadContext's allocator; the engine is reached only through
+// EngineVector slots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "backends/procedure_records.h"
+#include "engine/core/gate_records.h"
+#include "engine/core/gate_services.h"
+
+// The procedure's call-backs.
+Status dblet(LoadContext* context);
+Status dblct(LoadContext* context);
+Status dblint(LoadContext* context);
+
+// Records for the engine: the main TableHandle, its ConnectRequest and both
+// option sets.
+Status opninit(LoadContext* context, TableHandle** main);
+// Frees the records, releases the engine; the release's status.
+Status dblterm(LoadContext* context);
+
+// Connects with the LoadOptions' USER, PASSWORD and PATH, or keeps the
+// connection when they are unchanged, and opens the main statement.
+Status dbl_connect(LoadContext* context);
+// Mode 4 connects as dbl_connect does; mode 5 frees the main statement and
+// disconnects; other modes do nothing.
+Status dbl_session(LoadContext* context, int32_t mode);
+Status dbl_disconnect(LoadContext* context);
+constexpr int32_t kSessionConnect = 4;
+constexpr int32_t kSessionDisconnect = 5;
+
+// The table name of the LoadOptions into the handle, as given and in the
+// engine's encoding.
+Status dbl_set_table_name(LoadContext* context, TableHandle* handle);
+// The handle's ColumnList, BindItems and CliColumns from the loaded ACDATA
+// records, and the TABLESPACE statement option.
+Status dbl_setup_columns(LoadContext* context, TableHandle* handle);
+
+// count copies of the width-byte pattern, one after another.
+void fill_pattern(const void* pattern, int32_t width, void* destination, int32_t count);
+
+// What the call-backs share.
+inline EngineHandle load_engine(const LoadContext* context) { return context->engine_image->engine_handle; }
+template <typename Fn>
+inline Fn load_slot(const LoadContext* context, int slot) {
+    return engine_slot_fn<Fn>(load_engine(context), slot);
+}
+// Zero-filled from the allocator; NULL without memory.
+void* load_alloc(LoadContext* context, size_t bytes);
+void load_free(LoadContext* context, void* block, size_t bytes);
+// ZELGATE's report of a failed call, with the handle's DBMS error block;
+// the status is handed back.
+Status load_report(LoadContext* context, TableHandle* handle, Status status);
+// 0 when the run's records are in place, else why not.
+Status load_ready(const LoadContext* context);
+// Character-like Oracle types of the APPEND match (1, 8, 96).
+bool load_character_type(uint16_t oracle_type);
+
+constexpr int32_t kTableLoadDescribeMode = 3;
