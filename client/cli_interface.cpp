@@ -8,10 +8,8 @@
 
 namespace {
 
-// Hold the slots and entries whose operation is not built: they answer
-// "invalid handle". Each vector has its own placeholder, so that no slot and
-// entry that must differ can ever be one routine.
-int32_t cli_not_built() { return -1; }
+// Holds the CliOps entries that the layer has no direct operation for: they
+// answer "invalid handle".
 int32_t cli_op_not_built() { return -1; }
 
 Status cli_iface_release(void*, void* a2, void* a3, void* a4) {
@@ -94,9 +92,9 @@ CliInterface g_interface = {
         op(&cli_datetime_parts),  // 25
         op(&cli_interval_parts),  // 26
         op(&cli_interval_from_text), // 27
-        op(&cli_not_built),       // 28 cli_dirpath_prepare
-        op(&cli_not_built),       // 29 cli_dirpath_load
-        op(&cli_not_built),       // 30 cli_dirpath_finish
+        op(&cli_dirpath_prepare), // 28
+        op(&cli_dirpath_load),    // 29
+        op(&cli_dirpath_finish),  // 30
     },
 };
 

@@ -102,3 +102,12 @@ int32_t cli_worker_cleanup(void* unused);
 // OCIBreak on the connection's service context, captured into the
 // connection's error block.
 int32_t cli_break(CliConnection* conn);
+
+// Direct-path load of one table (the engine's CliDirPathLoad): prepare
+// once, load once per filled set of row arrays, finish once (a load that
+// reached the error limit has finished already). Errors go into the
+// statement's block, or the connection's for a finish without a statement.
+int32_t cli_dirpath_prepare(CliConnection* conn, CliStatement* stmt, CliDirPathLoad* load, void* unused);
+int32_t cli_dirpath_load(void* unused, CliStatement* stmt, CliDirPathLoad* load, CliColumnSet* set, uint32_t rows,
+                         int32_t unused_budget, void* unused_last);
+int32_t cli_dirpath_finish(CliConnection* conn, CliStatement* stmt, CliDirPathLoad* load, void* unused);

@@ -302,6 +302,99 @@ constexpr uint32_t kCliColDescriptorsAllocated = 0x200000;
 constexpr uint32_t kCliColCharSemantics = 0x400000;
 
 // ---------------------------------------------------------------------------
+// Direct-path load: the block of one load inside the engine's load record,
+// and the rejected-row entries the layer fills.
+// ---------------------------------------------------------------------------
+constexpr int kCliDirPathNameBytes = 262;
+constexpr int kCliRejectedMessageBytes = 1030;
+
+struct BulkLoadErrorEntry {
+    int32_t oracle_code;
+    int32_t reserved0;
+    uint64_t record;         // row number over the whole load, from 1
+    uint16_t column;         // from 1
+    char message[kCliRejectedMessageBytes];  // NUL-terminated
+};
+static_assert(offsetof(BulkLoadErrorEntry, record) == 8);
+static_assert(offsetof(BulkLoadErrorEntry, column) == 16);
+static_assert(offsetof(BulkLoadErrorEntry, message) == 18);
+static_assert(sizeof(BulkLoadErrorEntry) == 1048);
+
+struct CliDirPathLoad {
+    void* context;               // OCIDirPathCtx (layer); none once finished
+    void* column_array;          // OCIDirPathColArray (layer)
+    void* stream;                // OCIDirPathStream (layer)
+    uint32_t flags;              // kCliDirPath*
+    char table_name[kCliDirPathNameBytes];
+    uint16_t table_name_length;
+    char schema_name[kCliDirPathNameBytes];
+    uint16_t schema_name_length;     // 0: none
+    char partition_name[kCliDirPathNameBytes];
+    uint16_t partition_name_length;  // 0: none
+    uint16_t column_count;       // columns of the bind set that the load takes
+    void* column_list;           // not used by the layer
+    uint32_t rows_to_skip;
+    uint32_t rows_to_load;       // not used by the layer
+    uint32_t errors_allowed;     // rejected rows that end the load; 0 no limit
+    uint32_t column_array_rows;
+    uint32_t column_array_columns;   // as OCI reports it after the prepare (layer)
+    uint32_t date_cache_size;    // a 16-bit count; the upper half stays 0
+    uint32_t stream_buffer_bytes;
+    uint8_t recoverable;         // not passed to OCI
+    uint8_t parallel;
+    uint8_t no_log;
+    uint8_t zero;
+    uint8_t skip_index_maintenance;  // kCliDirPathNotGiven, 0 NO, 1 YES
+    uint8_t skip_unusable_indexes;   // likewise
+    uint8_t no_index_errors;
+    uint8_t reserved0;
+    CliColumnSet* bind_set;      // the columns that describe the load
+    uint64_t rows_processed;     // loaded + rejected (layer)
+    uint32_t row_offset;         // first column-array row still to convert (layer)
+    uint32_t reserved1;
+    uint64_t rows_rejected;      // (layer)
+    uint64_t rows_loaded;        // (layer)
+    BulkLoadErrorEntry* rejected;    // column_array_rows entries (engine)
+};
+static_assert(offsetof(CliDirPathLoad, flags) == 24);
+static_assert(offsetof(CliDirPathLoad, table_name) == 28);
+static_assert(offsetof(CliDirPathLoad, table_name_length) == 290);
+static_assert(offsetof(CliDirPathLoad, schema_name) == 292);
+static_assert(offsetof(CliDirPathLoad, schema_name_length) == 554);
+static_assert(offsetof(CliDirPathLoad, partition_name) == 556);
+static_assert(offsetof(CliDirPathLoad, partition_name_length) == 818);
+static_assert(offsetof(CliDirPathLoad, column_count) == 820);
+static_assert(offsetof(CliDirPathLoad, column_list) == 824);
+static_assert(offsetof(CliDirPathLoad, rows_to_skip) == 832);
+static_assert(offsetof(CliDirPathLoad, errors_allowed) == 840);
+static_assert(offsetof(CliDirPathLoad, column_array_rows) == 844);
+static_assert(offsetof(CliDirPathLoad, column_array_columns) == 848);
+static_assert(offsetof(CliDirPathLoad, date_cache_size) == 852);
+static_assert(offsetof(CliDirPathLoad, stream_buffer_bytes) == 856);
+static_assert(offsetof(CliDirPathLoad, recoverable) == 860);
+static_assert(offsetof(CliDirPathLoad, skip_index_maintenance) == 864);
+static_assert(offsetof(CliDirPathLoad, no_index_errors) == 866);
+static_assert(offsetof(CliDirPathLoad, bind_set) == 872);
+static_assert(offsetof(CliDirPathLoad, rows_processed) == 880);
+static_assert(offsetof(CliDirPathLoad, row_offset) == 888);
+static_assert(offsetof(CliDirPathLoad, rows_rejected) == 896);
+static_assert(offsetof(CliDirPathLoad, rows_loaded) == 904);
+static_assert(offsetof(CliDirPathLoad, rejected) == 912);
+static_assert(sizeof(CliDirPathLoad) == 920);
+
+constexpr uint32_t kCliDirPathQuoteNames = 0x1;
+constexpr uint32_t kCliDirPathFinished = 0x2;
+constexpr uint8_t kCliDirPathNotGiven = 255;
+
+// Direct-path operations (a dash in the interface table is an unused argument).
+using CliDirPathPrepareFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, CliDirPathLoad* load,
+                                        void* unused);
+using CliDirPathLoadFn = int32_t (*)(void* unused, CliStatement* stmt, CliDirPathLoad* load, CliColumnSet* set,
+                                     uint32_t rows, int32_t unused_budget, void* unused_last);
+using CliDirPathFinishFn = int32_t (*)(CliConnection* conn, CliStatement* stmt, CliDirPathLoad* load,
+                                       void* unused);
+
+// ---------------------------------------------------------------------------
 // Parts of a fetched TIMESTAMP or INTERVAL descriptor, as the layer splits
 // them for the engine's row conversion.
 // ---------------------------------------------------------------------------

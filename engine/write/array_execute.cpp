@@ -63,18 +63,6 @@ void snapshot_trace(const TableHandle* table, double seconds) {
         host_trace_printf("DBMS_TIMER snapshot: %d seconds.", static_cast<int32_t>(seconds));
 }
 
-// The rows that may still fail: the error limit less the errors so far, or
-// every buffered row without a limit.
-int32_t error_budget(const TableHandle* table, uint32_t rows) {
-    const OptionEntry* limit = common_option(table->dataset_options, kComDsErrorLimit);
-    int32_t e = option_given(limit) && limit->value != nullptr ? option_value_number(limit->value) : 0;
-    int32_t budget = e != 0 ? static_cast<int32_t>(static_cast<uint32_t>(e) - static_cast<uint32_t>(table->errors_so_far))
-                            : static_cast<int32_t>(rows);
-    if (budget == 0 && trace_dbms_on())
-        host_trace_printf("ORACLE:NEVER happens...ERRLIMIT has been reached but we are still trying to execute.");
-    return budget;
-}
-
 // Message 75/50 takes the place of Oracle's text in the DBMS error block.
 void put_no_rows_message(TableHandle* table) {
     DbmsErrorBlock& block = table->error;
@@ -130,7 +118,7 @@ Status flush_direct_path(TableHandle* table) {
         insert == nullptr || insert->rows_in_buffer == 0)
         return 0;
     const uint32_t n = insert->rows_in_buffer;
-    const int32_t budget = error_budget(table, n);
+    const int32_t budget = dml_error_budget(table, n);
     const int32_t r = direct_path_load_rows(table, insert, n, budget);
     rows_done(insert, n);
     if (r == 0) return 0;
@@ -157,6 +145,18 @@ int32_t end_transaction_call(TableHandle* table, int cli_slot, Status* lock_stat
 
 }  // namespace
 
+// The rows that may still fail: the error limit less the errors so far, or
+// every buffered row without a limit.
+int32_t dml_error_budget(const TableHandle* table, uint32_t rows) {
+    const OptionEntry* limit = common_option(table->dataset_options, kComDsErrorLimit);
+    int32_t e = option_given(limit) && limit->value != nullptr ? option_value_number(limit->value) : 0;
+    int32_t budget = e != 0 ? static_cast<int32_t>(static_cast<uint32_t>(e) - static_cast<uint32_t>(table->errors_so_far))
+                            : static_cast<int32_t>(rows);
+    if (budget == 0 && trace_dbms_on())
+        host_trace_printf("ORACLE:NEVER happens...ERRLIMIT has been reached but we are still trying to execute.");
+    return budget;
+}
+
 Status execute_dml_array(TableHandle* table, int kind) {
     const KindTiming* words = kind_timing(kind);
     TableState* state = table_state(table);
@@ -165,7 +165,7 @@ Status execute_dml_array(TableHandle* table, int kind) {
     if (statement == nullptr || connection == nullptr) return kStatusUnknownRequest;
     EngineHandle engine = table_engine(table);
     const uint32_t n = statement->rows_in_buffer;
-    const int32_t budget = error_budget(table, n);
+    const int32_t budget = dml_error_budget(table, n);
 
     TableTiming& timing = table->timing;
     if (timing.enabled != 0) host_timer_mark(&timing.mark1);

@@ -28,6 +28,10 @@ constexpr Status kStatusDirectPathFailed = status_from_bits(0x8002585Bu);    // 
 // whatever the outcome.
 Status execute_dml_array(TableHandle* table, int kind);
 
+// The rows of a buffer of `rows` that may still fail: the error limit less
+// the errors so far, or every row without a limit.
+int32_t dml_error_budget(const TableHandle* table, uint32_t rows);
+
 // Executes buffered rows: the direct-path rows of a prepared API bulk
 // load, then every statement that holds rows, in the order UPDATE, INSERT,
 // DELETE, stopping at the first failure (which ZELGATE may change).

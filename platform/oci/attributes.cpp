@@ -238,6 +238,111 @@ sword get_bind_form(HandleHeader* t, OCIError*, AttrValue* out) {
     return OCI_SUCCESS;
 }
 
+// ---- Direct-path column descriptors ---------------------------------------------
+
+ParamInfo& param_info(HandleHeader* t) { return static_cast<OCIParam*>(t)->info; }
+
+sword set_param_name(HandleHeader* t, OCIError*, const AttrValue& in) {
+    param_info(t).name.assign(static_cast<const char*>(in.pointer), in.length);
+    return OCI_SUCCESS;
+}
+sword set_param_data_type(HandleHeader* t, OCIError*, const AttrValue& in) {
+    param_info(t).data_type = static_cast<ub2>(in.number);
+    return OCI_SUCCESS;
+}
+// A direct-path column's size per row is a ub4, wider than the ub2 that
+// describe reports.
+sword set_param_data_size(HandleHeader* t, OCIError* err, const AttrValue& in) {
+    if (in.number > UINT16_MAX) return error_set(err, kOraLengthTooLong);
+    param_info(t).data_size = static_cast<ub2>(in.number);
+    return OCI_SUCCESS;
+}
+sword set_param_date_format(HandleHeader* t, OCIError*, const AttrValue& in) {
+    param_info(t).date_format.assign(static_cast<const char*>(in.pointer), in.length);
+    return OCI_SUCCESS;
+}
+sword get_param_date_format(HandleHeader* t, OCIError*, AttrValue* out) {
+    const std::string& mask = param(t).date_format;
+    out->pointer = mask.c_str();
+    out->length = static_cast<ub4>(mask.size());
+    return OCI_SUCCESS;
+}
+
+// ---- Direct-path context and column array -------------------------------------------
+
+OCIDirPathCtx* dpctx(HandleHeader* t) { return static_cast<OCIDirPathCtx*>(t); }
+
+// Names and options are fixed once the load is prepared.
+sword unless_prepared(HandleHeader* t, OCIError* err) {
+    return dpctx(t)->prepared ? error_set(err, kOraIllegalAttribute) : OCI_SUCCESS;
+}
+
+template <std::string OCIDirPathCtx::*Field>
+sword set_ctx_text(HandleHeader* t, OCIError* err, const AttrValue& in) {
+    if (unless_prepared(t, err) != OCI_SUCCESS) return OCI_ERROR;
+    (dpctx(t)->*Field).assign(static_cast<const char*>(in.pointer), in.length);
+    return OCI_SUCCESS;
+}
+template <std::string OCIDirPathCtx::*Field>
+sword get_ctx_text(HandleHeader* t, OCIError*, AttrValue* out) {
+    const std::string& text = dpctx(t)->*Field;
+    out->pointer = text.c_str();
+    out->length = static_cast<ub4>(text.size());
+    return OCI_SUCCESS;
+}
+template <typename T, T OCIDirPathCtx::*Field>
+sword set_ctx_number(HandleHeader* t, OCIError* err, const AttrValue& in) {
+    if (unless_prepared(t, err) != OCI_SUCCESS) return OCI_ERROR;
+    dpctx(t)->*Field = static_cast<T>(in.number);
+    return OCI_SUCCESS;
+}
+template <typename T, T OCIDirPathCtx::*Field>
+sword get_ctx_number(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = dpctx(t)->*Field;
+    return OCI_SUCCESS;
+}
+
+// Setting the column count makes the column list afresh: one descriptor a
+// column, which the caller names and types.
+sword set_ctx_columns(HandleHeader* t, OCIError* err, const AttrValue& in) {
+    if (unless_prepared(t, err) != OCI_SUCCESS) return OCI_ERROR;
+    OCIDirPathCtx* ctx = dpctx(t);
+    if (HandleHeader* old = resolve_ref<OCIParam>(ctx->column_list, OCI_DTYPE_PARAM)) handle_free_tree(old);
+    const HandleKind& kind = *handle_kind(OCI_DTYPE_PARAM);
+    auto* list = static_cast<OCIParam*>(handle_make(kind, ctx->env, ctx));
+    for (uint64_t i = 0; i < in.number; ++i) {
+        auto* item = static_cast<OCIParam*>(handle_make(kind, ctx->env, list));
+        item->owned_by_list = true;
+        list->items.push_back(item);
+    }
+    ctx->column_count = static_cast<ub2>(in.number);
+    ctx->column_list = make_ref(list);
+    return OCI_SUCCESS;
+}
+sword get_ctx_column_list(HandleHeader* t, OCIError* err, AttrValue* out) {
+    out->pointer = resolve_ref<OCIParam>(dpctx(t)->column_list, OCI_DTYPE_PARAM);
+    return out->pointer ? OCI_SUCCESS : error_set(err, kOraIllegalAttribute);
+}
+
+OCIDirPathColArray* dpca(HandleHeader* t) { return static_cast<OCIDirPathColArray*>(t); }
+
+sword get_ca_columns(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = static_cast<OCIDirPathCtx*>(t->parent)->column_count;
+    return OCI_SUCCESS;
+}
+sword get_ca_rows(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = static_cast<OCIDirPathCtx*>(t->parent)->rows;
+    return OCI_SUCCESS;
+}
+sword get_ca_row_count(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = dpca(t)->row_count;
+    return OCI_SUCCESS;
+}
+sword get_ca_col_count(HandleHeader* t, OCIError*, AttrValue* out) {
+    out->number = dpca(t)->col_count;
+    return OCI_SUCCESS;
+}
+
 // ---- The rules -------------------------------------------------------------
 
 const AttrRule kRules[] = {
@@ -259,9 +364,11 @@ const AttrRule kRules[] = {
     {OCI_HTYPE_STMT, OCI_ATTR_PARAM_COUNT, AttrWidth::kUb4, get_param_count, nullptr},
     {OCI_HTYPE_STMT, OCI_ATTR_STMT_TYPE, AttrWidth::kUb2, get_stmt_type, nullptr},
     {OCI_HTYPE_STMT, OCI_ATTR_SQLFNCODE, AttrWidth::kUb2, get_sqlfncode, nullptr},
-    {OCI_DTYPE_PARAM, OCI_ATTR_DATA_TYPE, AttrWidth::kUb2, get_param_data_type, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_DATA_TYPE, AttrWidth::kUb2, get_param_data_type, set_param_data_type},
     {OCI_DTYPE_PARAM, OCI_ATTR_DATA_SIZE, AttrWidth::kUb2, get_param_data_size, nullptr},
-    {OCI_DTYPE_PARAM, OCI_ATTR_NAME, AttrWidth::kText, get_param_name, nullptr},
+    {OCI_DTYPE_PARAM, OCI_ATTR_DATA_SIZE, AttrWidth::kUb4, nullptr, set_param_data_size},
+    {OCI_DTYPE_PARAM, OCI_ATTR_NAME, AttrWidth::kText, get_param_name, set_param_name},
+    {OCI_DTYPE_PARAM, OCI_ATTR_DATEFORMAT, AttrWidth::kText, get_param_date_format, set_param_date_format},
     {OCI_DTYPE_PARAM, OCI_ATTR_PRECISION, AttrWidth::kUb2, get_param_precision, nullptr},
     {OCI_DTYPE_PARAM, OCI_ATTR_SCALE, AttrWidth::kUb1, get_param_scale, nullptr},
     {OCI_DTYPE_PARAM, OCI_ATTR_IS_NULL, AttrWidth::kUb1, get_param_is_null, nullptr},
@@ -270,11 +377,42 @@ const AttrRule kRules[] = {
     {OCI_DTYPE_PARAM, OCI_ATTR_CHAR_SIZE, AttrWidth::kUb2, get_param_char_size, nullptr},
     {OCI_HTYPE_DEFINE, OCI_ATTR_CHARSET_FORM, AttrWidth::kUb1, get_define_form, set_define_form},
     {OCI_HTYPE_BIND, OCI_ATTR_CHARSET_FORM, AttrWidth::kUb1, get_bind_form, set_bind_form},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_NAME, AttrWidth::kText, get_ctx_text<&OCIDirPathCtx::name>,
+     set_ctx_text<&OCIDirPathCtx::name>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_SUB_NAME, AttrWidth::kText, get_ctx_text<&OCIDirPathCtx::sub_name>,
+     set_ctx_text<&OCIDirPathCtx::sub_name>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_SCHEMA_NAME, AttrWidth::kText, get_ctx_text<&OCIDirPathCtx::schema>,
+     set_ctx_text<&OCIDirPathCtx::schema>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_DIRPATH_PARALLEL, AttrWidth::kUb1,
+     get_ctx_number<ub1, &OCIDirPathCtx::parallel>, set_ctx_number<ub1, &OCIDirPathCtx::parallel>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_DIRPATH_NOLOG, AttrWidth::kUb1, get_ctx_number<ub1, &OCIDirPathCtx::nolog>,
+     set_ctx_number<ub1, &OCIDirPathCtx::nolog>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_DIRPATH_NO_INDEX_ERRORS, AttrWidth::kUb1,
+     get_ctx_number<ub1, &OCIDirPathCtx::no_index_errors>, set_ctx_number<ub1, &OCIDirPathCtx::no_index_errors>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_DIRPATH_SKIPINDEX_METHOD, AttrWidth::kUb1,
+     get_ctx_number<ub1, &OCIDirPathCtx::skip_index_method>,
+     set_ctx_number<ub1, &OCIDirPathCtx::skip_index_method>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_BUF_SIZE, AttrWidth::kUb4, get_ctx_number<ub4, &OCIDirPathCtx::buffer_size>,
+     set_ctx_number<ub4, &OCIDirPathCtx::buffer_size>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_NUM_ROWS, AttrWidth::kUb4, get_ctx_number<ub4, &OCIDirPathCtx::rows>,
+     set_ctx_number<ub4, &OCIDirPathCtx::rows>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_DIRPATH_DCACHE_SIZE, AttrWidth::kUb4,
+     get_ctx_number<ub4, &OCIDirPathCtx::date_cache>, set_ctx_number<ub4, &OCIDirPathCtx::date_cache>},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_NUM_COLS, AttrWidth::kUb2, get_ctx_number<ub2, &OCIDirPathCtx::column_count>,
+     set_ctx_columns},
+    {OCI_HTYPE_DIRPATH_CTX, OCI_ATTR_LIST_COLUMNS, AttrWidth::kHandle, get_ctx_column_list, nullptr},
+    {OCI_HTYPE_DIRPATH_COLUMN_ARRAY, OCI_ATTR_NUM_COLS, AttrWidth::kUb2, get_ca_columns, nullptr},
+    {OCI_HTYPE_DIRPATH_COLUMN_ARRAY, OCI_ATTR_NUM_ROWS, AttrWidth::kUb4, get_ca_rows, nullptr},
+    {OCI_HTYPE_DIRPATH_COLUMN_ARRAY, OCI_ATTR_ROW_COUNT, AttrWidth::kUb4, get_ca_row_count, nullptr},
+    {OCI_HTYPE_DIRPATH_COLUMN_ARRAY, OCI_ATTR_COL_COUNT, AttrWidth::kUb2, get_ca_col_count, nullptr},
 };
 
-const AttrRule* find_rule(ub4 handle_type, ub4 attr) {
+// The rule that reads (or, with for_set, writes) an attribute; an
+// attribute may be written at another width than it is read.
+const AttrRule* find_rule(ub4 handle_type, ub4 attr, bool for_set) {
     for (const AttrRule& rule : kRules) {
-        if (rule.handle_type == handle_type && rule.attr == attr) return &rule;
+        if (rule.handle_type == handle_type && rule.attr == attr && (for_set ? rule.set != nullptr : rule.get != nullptr))
+            return &rule;
     }
     return nullptr;
 }
@@ -318,8 +456,8 @@ ZELOCI_API sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, u
         OCIError* err = find_handle<OCIError>(errhp, OCI_HTYPE_ERROR);
         if (!target || !err) return OCI_INVALID_HANDLE;
         error_clear(err);
-        const AttrRule* rule = find_rule(trghndltyp, attrtype);
-        if (!rule || !rule->set) return error_set(err, kOraIllegalAttribute);
+        const AttrRule* rule = find_rule(trghndltyp, attrtype, true);
+        if (!rule) return error_set(err, kOraIllegalAttribute);
         AttrValue value;
         switch (rule->width) {
             case AttrWidth::kText:
@@ -348,8 +486,8 @@ ZELOCI_API sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attribu
         OCIError* err = find_handle<OCIError>(errhp, OCI_HTYPE_ERROR);
         if (!target || !err) return OCI_INVALID_HANDLE;
         error_clear(err);
-        const AttrRule* rule = find_rule(trghndltyp, attrtype);
-        if (!rule || !rule->get || !attributep) return error_set(err, kOraIllegalAttribute);
+        const AttrRule* rule = find_rule(trghndltyp, attrtype, false);
+        if (!rule || !attributep) return error_set(err, kOraIllegalAttribute);
         AttrValue value;
         sword status = rule->get(target, err, &value);
         if (status != OCI_SUCCESS) return status;

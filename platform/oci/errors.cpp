@@ -119,6 +119,7 @@ constexpr OraMessage kMessages[] = {
     {kOraInvalidCharset, "invalid character set specified"},
     {kOraValueTooLarge, "value too large for column %s"},
     {kOraRenameCombined, "ALTER TABLE|INDEX RENAME may not be combined with other operations"},
+    {kOraPartitionKeyOutside, "inserted partition key is outside specified partition"},
     {kOraTemporaryTableInUse, "attempt to create, alter or drop an index on temporary table already in use"},
     {kOraAlreadyAttached, "already connected to a server"},
     {kOraAlreadyAuthenticated, "user already authenticated"},

@@ -117,6 +117,7 @@ constexpr sb4 kOraUnknownConnectId = 12154;
 constexpr sb4 kOraInvalidCharset = 12715;
 constexpr sb4 kOraValueTooLarge = 12899;
 constexpr sb4 kOraRenameCombined = 14047;
+constexpr sb4 kOraPartitionKeyOutside = 14401;
 constexpr sb4 kOraTemporaryTableInUse = 14452;
 constexpr sb4 kOraAlreadyAttached = 24309;
 constexpr sb4 kOraAlreadyAuthenticated = 24313;

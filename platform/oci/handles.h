@@ -63,6 +63,7 @@ struct ParamInfo {
     ub1 charset_form = 1;
     ub1 char_used = 0;
     ub2 char_size = 0;
+    std::string date_format;  // a direct-path column's mask (OCI_ATTR_DATEFORMAT)
 };
 
 // Transaction state of a session. The SQLite transaction is opened lazily:
@@ -243,9 +244,70 @@ struct OCIRowid : zeloci::HandleHeader {
     sqlite3_int64 rowid = 0;
 };
 
-struct OCIDirPathCtx : zeloci::HandleHeader {};
-struct OCIDirPathColArray : zeloci::HandleHeader {};
-struct OCIDirPathStream : zeloci::HandleHeader {};
+namespace zeloci {
+
+// One column of a prepared direct-path load: where it goes and the SQLite
+// text that converts one value into the form the column keeps.
+struct DirPathColumn {
+    std::string name;          // the column's Oracle name
+    ub2 external_type = 0;
+    ub4 data_size = 0;
+    std::string convert_sql;   // SELECT zeloci_store(...), one parameter
+    bool nullable = true;
+    std::string label;         // "OWNER"."TABLE"."COLUMN" for error texts
+    bool partition_key = false;
+};
+
+}  // namespace zeloci
+
+// A direct-path load of one table: the attributes the caller sets, then
+// (after OCIDirPathPrepare) the session, the resolved table and its columns.
+struct OCIDirPathCtx : zeloci::HandleHeader {
+    std::string name;
+    std::string sub_name;           // partition
+    std::string schema;
+    ub1 parallel = 0;
+    ub1 nolog = 0;
+    ub1 no_index_errors = 0;
+    ub1 skip_index_method = 0;
+    ub4 buffer_size = 64 * 1024;
+    ub4 rows = 0;                   // rows of a column array
+    ub4 date_cache = 0;
+    ub2 column_count = 0;
+    zeloci::HandleRef column_list;  // OCIParam list of column_count items
+    // Prepared state.
+    bool prepared = false;
+    zeloci::HandleRef session;
+    std::string owner;
+    std::string table;
+    std::string database;
+    std::string insert_sql;         // INSERT of one row of kept values
+    std::string partition_sql;      // SELECT of the partition's condition over ?1; "" none
+    std::vector<zeloci::DirPathColumn> columns;
+};
+
+// One entry of a column array as the caller set it: the caller's bytes
+// are read only at the conversion.
+struct DirPathEntry {
+    const ub1* value = nullptr;
+    ub4 length = 0;
+    ub1 flag = OCI_DIRPATH_COL_COMPLETE;
+};
+
+struct OCIDirPathColArray : zeloci::HandleHeader {
+    std::vector<DirPathEntry> entries;  // rows x columns, row-major
+    ub4 row_count = 0;                  // rows the last conversion added to the stream
+    ub2 col_count = 0;                  // columns of the failing row converted before the failure
+};
+
+// Rows converted but not yet loaded, as SQLite values in the kept forms.
+struct OCIDirPathStream : zeloci::HandleHeader {
+    std::vector<sqlite3_value*> values;  // rows x columns
+    size_t bytes = 0;
+    ~OCIDirPathStream() {
+        for (sqlite3_value* v : values) sqlite3_value_free(v);
+    }
+};
 
 namespace zeloci {
 

@@ -98,6 +98,10 @@ constexpr ub1 SQLCS_IMPLICIT = 1;
 constexpr ub1 SQLCS_NCHAR = 2;
 constexpr ub1 OCI_DIRPATH_COL_COMPLETE = 0;
 constexpr ub1 OCI_DIRPATH_COL_NULL = 1;
+// Index maintenance of a direct-path load (OCI_ATTR_DIRPATH_SKIPINDEX_METHOD).
+constexpr ub1 OCI_DIRPATH_INDEX_MAINT_SKIP_UNUSABLE = 2;
+constexpr ub1 OCI_DIRPATH_INDEX_MAINT_DONT_SKIP_UNUSABLE = 3;
+constexpr ub1 OCI_DIRPATH_INDEX_MAINT_SKIP_ALL = 4;
 
 // ---- Handle and descriptor types -----------------------------------------
 
@@ -292,3 +296,19 @@ ZELOCI_API sword OCIIntervalGetDaySecond(void* hndl, OCIError* err, sb4* dy, sb4
                                          sb4* fsec, const OCIInterval* interval);
 ZELOCI_API sword OCIIntervalFromText(void* hndl, OCIError* err, const OraText* inpstring, size_t str_len,
                                      OCIInterval* result);
+
+// ---- Direct-path load ------------------------------------------------------------
+// A context (OCI_HTYPE_DIRPATH_CTX, made from an environment) names the
+// table and its columns; a column array and a stream are made from the
+// context after OCIDirPathPrepare. Rows go column array -> stream -> table;
+// OCIDirPathFinish commits what was loaded.
+
+ZELOCI_API sword OCIDirPathPrepare(OCIDirPathCtx* dpctx, OCISvcCtx* svchp, OCIError* errhp);
+ZELOCI_API sword OCIDirPathColArrayReset(OCIDirPathColArray* dpca, OCIError* errhp);
+ZELOCI_API sword OCIDirPathColArrayEntrySet(OCIDirPathColArray* dpca, OCIError* errhp, ub4 rownum, ub2 colIdx,
+                                            ub1* cvalp, ub4 clen, ub1 cflg);
+ZELOCI_API sword OCIDirPathColArrayToStream(OCIDirPathColArray* dpca, const OCIDirPathCtx* dpctx,
+                                            OCIDirPathStream* dpstr, OCIError* errhp, ub4 rowcnt, ub4 rowoff);
+ZELOCI_API sword OCIDirPathLoadStream(OCIDirPathCtx* dpctx, OCIDirPathStream* dpstr, OCIError* errhp);
+ZELOCI_API sword OCIDirPathStreamReset(OCIDirPathStream* dpstr, OCIError* errhp);
+ZELOCI_API sword OCIDirPathFinish(OCIDirPathCtx* dpctx, OCIError* errhp);

@@ -222,6 +222,142 @@ TEST_F(WriteRoad, InsertIntoATableOfEveryBoundType) {
     EXPECT_EQ(r[9].number, 0.25);
 }
 
+// The lines of the log from the direct-path header on.
+std::vector<std::string> lines_from(const std::vector<std::string>& log, const std::string& first) {
+    auto at = std::find(log.begin(), log.end(), first);
+    return std::vector<std::string>(at, log.end());
+}
+
+TEST_F(WriteRoad, DirectPathLoadOfEveryKindReadsBackAndLogsItsHeader) {
+    sql("CREATE TABLE ROAD_API (N NUMBER(8,2), C CHAR(6), V VARCHAR2(10), D DATE, T TIMESTAMP(3), "
+        "YM INTERVAL YEAR(2) TO MONTH, DS INTERVAL DAY(3) TO SECOND(6), R RAW(4), L CLOB, B BINARY_DOUBLE)");
+    std::vector<SuiteRow> rows;
+    for (int i = 1; i <= 25; ++i)
+        rows.push_back({number(i + 0.5), text("c" + std::to_string(i)), i % 7 == 0 ? text("") : text("v" + std::to_string(i)),
+                        number((k1Jan2000 + i) * kDay + 3723), number((k1Jan2000 + i) * kDay + 3723.25),
+                        number(i), number(86400.0 * i + 1.5), text("\x01\x02"), text("long " + std::to_string(i)),
+                        i % 5 == 0 ? missing() : number(i * 0.25)});
+    Status s = suite_insert_rows(&engine, library_, "ROAD_API", "SQLLDR=YES BL_BULKLOAD_API=YES INSERTBUFF=10", rows);
+    ASSERT_EQ(s, 0) << host_status_text(host, s);
+
+    const std::vector<std::string> expected = {
+        "*************************************************************",
+        "*                 API Bulkload  log                         *",
+        "*************************************************************\n",
+        "TABLE: ROAD_API",
+        "   Number to Load: ALL",
+        "   Number to skip: 0",
+        "   Errors Allowed: 0",
+        "   Skip Index Maintenance: YES",
+        "   Skip Unusable Indexes: YES",
+        "   Column array rows : 10",
+        "   Column array columns : 10",
+        "   Stream buffer bytes  :256000",
+        "        25 Rows successfully loaded.",
+        "         0 Rows not loaded due to data errors.",
+        "*************************************************************",
+        "*                 API Bulkload  log  END                    *",
+        "*************************************************************\n",
+    };
+    EXPECT_EQ(lines_from(host_log_lines(host), expected[0]), expected);
+
+    std::vector<SuiteRow> back = read_back("ROAD_API");
+    ASSERT_EQ(back.size(), rows.size());
+    std::sort(back.begin(), back.end(), [](const SuiteRow& a, const SuiteRow& b) { return a[0].number < b[0].number; });
+    for (int i = 1; i <= 25; ++i) {
+        const SuiteRow& r = back[static_cast<size_t>(i - 1)];
+        EXPECT_EQ(r[0].number, i + 0.5);
+        EXPECT_EQ(trimmed(r[1].text), "c" + std::to_string(i));
+        EXPECT_EQ(trimmed(r[2].text), i % 7 == 0 ? "" : "v" + std::to_string(i)) << i;
+        EXPECT_EQ(r[3].number, (k1Jan2000 + i) * kDay + 3723) << "DATE through DD/MM/YYYY:HH24:MI:SS";
+        EXPECT_DOUBLE_EQ(r[4].number, (k1Jan2000 + i) * kDay + 3723.25) << "TIMESTAMP through its mask";
+        EXPECT_EQ(r[5].number, i);
+        EXPECT_DOUBLE_EQ(r[6].number, 86400.0 * i + 1.5);
+        EXPECT_EQ(r[7].text.substr(0, 2), "\x01\x02");
+        EXPECT_EQ(trimmed(r[8].text), "long " + std::to_string(i));
+        if (i % 5 == 0) {
+            EXPECT_TRUE(r[9].missing) << i;
+        } else {
+            EXPECT_EQ(r[9].number, i * 0.25) << i;
+        }
+    }
+}
+
+TEST_F(WriteRoad, DirectPathLoadRejectsRowsOracleRefusesAndReportsThem) {
+    sql("CREATE TABLE ROAD_API_BAD (ID NUMBER(4) NOT NULL, NAME VARCHAR2(3))");
+    std::vector<SuiteRow> rows;
+    for (int i = 1; i <= 12; ++i) rows.push_back({i == 4 || i == 11 ? missing() : number(i), text("n" + std::to_string(i))});
+    Status s = suite_insert_rows(&engine, library_, "ROAD_API_BAD",
+                                 "SQLLDR=YES BL_BULKLOAD_API=YES INSERTBUFF=5 BL_API_SKIP_INDEX_MAINTENANCE=NO "
+                                 "BL_API_SKIP_UNUSABLE_INDEXES=NO",
+                                 rows);
+    ASSERT_EQ(s, 0) << host_status_text(host, s);
+    const std::vector<std::string> log = host_log_lines(host);
+    const std::vector<std::string> tail = lines_from(log, "        10 Rows successfully loaded.");
+    ASSERT_GE(tail.size(), 7u);
+    EXPECT_EQ(tail[1], "         2 Rows not loaded due to data errors.");
+    EXPECT_EQ(tail[2], "\nError Details:\n");
+    EXPECT_EQ(tail[3], "Record    4: Rejected - Error on Column 1");
+    EXPECT_EQ(tail[4], "ORA-01400: cannot insert NULL into (\"SCOTT\".\"ROAD_API_BAD\".\"ID\")");
+    EXPECT_EQ(tail[5], "Record   11: Rejected - Error on Column 1");
+    EXPECT_NE(std::find(log.begin(), log.end(), "   Skip Index Maintenance: NO"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "   Skip Unusable Indexes: NO"), log.end());
+    EXPECT_EQ(read_back("ROAD_API_BAD").size(), 10u);
+}
+
+TEST_F(WriteRoad, DirectPathLoadIntoATableItCreatesAndIntoAPartition) {
+    const std::vector<SuiteNewColumn> columns = {
+        column("ID", kBindKindNumeric, 8, "", 6),
+        column("SEEN", kBindKindNumeric, 8, "DATETIME", 20),
+    };
+    std::vector<SuiteRow> rows;
+    for (int i = 1; i <= 3; ++i) rows.push_back({number(i), number((k1Jan2000 + i) * kDay + 59.6)});
+    bool existed = true;
+    Status s = suite_create_table(&engine, library_, "ROAD_API_NEW", "SQLLDR=YES BL_BULKLOAD_API=YES INSERTBUFF=2",
+                                  columns, rows, &existed);
+    ASSERT_EQ(s, 0) << host_status_text(host, s);
+    std::vector<SuiteRow> back = read_back("ROAD_API_NEW");
+    ASSERT_EQ(back.size(), 3u);
+    std::sort(back.begin(), back.end(), [](const SuiteRow& a, const SuiteRow& b) { return a[0].number < b[0].number; });
+    EXPECT_EQ(back[0][1].number, (k1Jan2000 + 1) * kDay + 60) << "a datetime is written without fraction";
+
+    // A partition the table does not have is refused before any row goes
+    // in; rows outside the named partition are rejected with Oracle's answer.
+    sql("CREATE TABLE ROAD_API_PART (ID NUMBER(4)) PARTITION BY RANGE (ID) (PARTITION P1 VALUES LESS THAN (10))");
+    s = suite_insert_rows(&engine, library_, "ROAD_API_PART", "SQLLDR=YES BL_BULKLOAD_API=YES OR_PARTITION=P9",
+                          {{number(1)}});
+    EXPECT_NE(s, 0);
+    s = suite_insert_rows(&engine, library_, "ROAD_API_PART", "SQLLDR=YES BL_BULKLOAD_API=YES OR_PARTITION=P1",
+                          {{number(1)}, {number(12)}});
+    ASSERT_EQ(s, 0) << host_status_text(host, s);
+    const std::vector<std::string> log = host_log_lines(host);
+    EXPECT_NE(std::find(log.begin(), log.end(), "PARTITION: P1"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "ORA-14401: inserted partition key is outside specified partition"),
+              log.end());
+    EXPECT_EQ(read_back("ROAD_API_PART").size(), 1u);
+}
+
+TEST_F(WriteRoad, DirectPathSetUpThatOracleRefusesFailsTheRowAndWritesNoHeader) {
+    sql("CREATE TABLE ROAD_API_REFUSED (ID NUMBER(4))");
+    // The direct-path prepare of a library opened now fails as Oracle would.
+    setenv("ZELOCI_FAIL_CALL", "OCIDirPathPrepare:1031", 1);
+    SuiteLibrary refused;
+    Status s = suite_library_open(&engine, "REFUSED",
+                                  "USER=scott PASSWORD=" + std::string(kPassword) + " PATH=orcl CONNECTION=UNIQUE",
+                                  &refused);
+    unsetenv("ZELOCI_FAIL_CALL");
+    ASSERT_EQ(s, 0) << host_status_text(host, s);
+    s = suite_insert_rows(&engine, &refused, "ROAD_API_REFUSED", "SQLLDR=YES BL_BULKLOAD_API=YES", {{number(1)}});
+    EXPECT_EQ(s, 0x8002585Bu) << host_status_text(host, s);
+    EXPECT_NE(host_status_text(host, s).find("ORA-01031"), std::string::npos) << host_status_text(host, s);
+    const std::vector<std::string> log = host_log_lines(host);
+    EXPECT_EQ(std::find(log.begin(), log.end(), "*                 API Bulkload  log                         *"),
+              log.end());
+    suite_library_disconnect(&refused);
+    suite_library_free(&refused);
+    EXPECT_EQ(read_back("ROAD_API_REFUSED").size(), 0u);
+}
+
 TEST_F(WriteRoad, ZelrunLoadCreatesTheTableAndReadShowsIt) {
     const std::string csv = *dir_ + "/people.csv";
     std::ofstream(csv) << "ID:4.,NAME:$10.,BORN:DATE9.,AT:DATETIME20.\n"
