@@ -35,9 +35,24 @@ std::string counted(const char* text, int32_t length) {
     return s;
 }
 
-// The bytes the suite's row needs: every value's place, a by-reference value
-// with its length slot.
-size_t row_bytes(const ColumnList* list) {
+SuiteValue value_of(BindItem* item) {
+    SuiteValue v = suite_value_at(*item, static_cast<const uint8_t*>(item->value));
+    v.cut = item->conversion_flag != 0;
+    return v;
+}
+
+// Opens the table and writes its SELECT of all columns.
+Status open_and_query(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
+                      const std::string& dataset_options, SuiteTableOptions* table) {
+    Status s = suite_table_options(engine, library, dataset_options, table);
+    if (s == 0) s = suite_table_open(table, name);
+    if (s == 0) s = suite_table_query_all(table);
+    return s;
+}
+
+}  // namespace
+
+size_t suite_row_bytes(const ColumnList* list) {
     size_t bytes = 0;
     for (int32_t i = 0; i < list->total_count; ++i) {
         const BindItem& item = list->items[i];
@@ -49,18 +64,16 @@ size_t row_bytes(const ColumnList* list) {
     return bytes;
 }
 
-SuiteValue value_of(BindItem* item) {
+SuiteValue suite_value_at(const BindItem& item, const uint8_t* area) {
     SuiteValue v;
-    v.cut = item->conversion_flag != 0;
-    const auto* area = static_cast<const uint8_t*>(item->value);
     if (area == nullptr) return v;
-    switch (item->kind) {
+    switch (item.kind) {
     case kBindKindNumeric:
         std::memcpy(&v.number, area, sizeof v.number);
         v.missing = std::isnan(v.number);
         break;
     case kBindKindCharacter:
-        v.text.assign(reinterpret_cast<const char*>(area), static_cast<size_t>(std::max(item->value_length, 0)));
+        v.text.assign(reinterpret_cast<const char*>(area), static_cast<size_t>(std::max(item.value_length, 0)));
         break;
     case kBindKindByReference: {
         const char* text = nullptr;
@@ -80,17 +93,7 @@ SuiteValue value_of(BindItem* item) {
     return v;
 }
 
-// Opens the table and writes its SELECT of all columns.
-Status open_and_query(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
-                      const std::string& dataset_options, SuiteTableOptions* table) {
-    Status s = suite_table_options(engine, library, dataset_options, table);
-    if (s == 0) s = suite_table_open(table, name);
-    if (s == 0) s = suite_table_query_all(table);
-    return s;
-}
-
-// Gives back what open_and_query and the describe made; the first failure.
-Status close_table(SuiteTableOptions* table, bool described, Status s) {
+Status suite_read_close_table(SuiteTableOptions* table, bool described, Status s) {
     if (described) {
         Status r = suite_read_release_columns(table);
         if (s == 0) s = r;
@@ -102,8 +105,6 @@ Status close_table(SuiteTableOptions* table, bool described, Status s) {
     suite_table_free(table);
     return s;
 }
-
-}  // namespace
 
 Status suite_read_describe(SuiteTableOptions* table) {
     return slot_fn<DescribeFn>(table, kSlotGateDescribe)(table->table, 0);
@@ -141,7 +142,7 @@ Status suite_read_start(SuiteTableOptions* table, SuiteRead* read) {
     read->table = table;
     const ColumnList* list = table->table->columns;
     if (list == nullptr || list->items == nullptr) return kStatusUnknownRequest;
-    read->row.assign(row_bytes(list) / sizeof(uint64_t) + 1, 0);
+    read->row.assign(suite_row_bytes(list) / sizeof(uint64_t) + 1, 0);
     Status s = suite_table_buffers(table, read->row.data());
     if (s != 0) return s;
     read->buffers = true;
@@ -196,7 +197,7 @@ Status suite_read_table(SuiteEngine* engine, SuiteLibrary* library, const std::s
         Status r = suite_read_end(&read);
         if (s == 0) s = r;
     }
-    return close_table(&table, described, s);
+    return suite_read_close_table(&table, described, s);
 }
 
 Status suite_describe_table(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
@@ -210,5 +211,5 @@ Status suite_describe_table(SuiteEngine* engine, SuiteLibrary* library, const st
         described = true;
     }
     if (s == 0) *columns = suite_read_columns(&table);
-    return close_table(&table, described, s);
+    return suite_read_close_table(&table, described, s);
 }
