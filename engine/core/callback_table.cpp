@@ -24,6 +24,9 @@
 #include "engine/read/select_text.h"
 #include "engine/read/table_open.h"
 #include "engine/read/table_reference.h"
+#include "engine/read/threaded_plan.h"
+#include "engine/read/threaded_prepare.h"
+#include "engine/read/threaded_thread.h"
 #include "engine/write/array_execute.h"
 #include "engine/write/insert_row.h"
 #include "engine/write/output_columns.h"
@@ -136,13 +139,13 @@ const EngineCallback kCallbacks[] = {
     // catalogue, pass-through, threaded reads
     {kSlotOrgtkey, cb(&orgtkey)},
     {kSlotOrexec, cb(&orexec)},
-    {kSlotXotPrepare, kNotBuilt},
-    {kSlotXotFree, kNotBuilt},
-    {kSlotOryoeinf, kNotBuilt},
-    {kSlotXotPartitionPlan, kNotBuilt},
-    {kSlotOryotopn, kNotBuilt},
-    {kSlotXotClose, kNotBuilt},
-    {kSlotXotConnectExecute, kNotBuilt},
+    {kSlotXotPrepare, cb(&xot_prepare)},
+    {kSlotXotFree, cb(&xot_free)},
+    {kSlotOryoeinf, cb(&oryoeinf)},
+    {kSlotXotPartitionPlan, cb(&xot_partition_plan)},
+    {kSlotOryotopn, cb(&oryotopn)},
+    {kSlotXotClose, cb(&xot_close)},
+    {kSlotXotConnectExecute, cb(&xot_connect_execute)},
     // writing
     {kSlotInsertRow, cb(&insert_row)},
     {kSlotUpdateRow, kNotBuilt},

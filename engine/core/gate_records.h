@@ -270,6 +270,61 @@ constexpr int kConnectionTextPath = 2;
 constexpr int kConnectionTextSqlFunctions = 3;
 constexpr int kConnectionTextClientEncoding = 4;
 
+// ZELGATE's records of a threaded read: the read's own request (handed to
+// xot_prepare and reached from every thread), the request of the split
+// plan, and the request of one thread.
+struct XotReadContext;
+struct XotThreadRecord;
+
+struct XotReadRequest {
+    XotReadContext* context;         // set by xot_prepare
+    int32_t row_length;              // set by xot_prepare: the suite's row length, a multiple of 8
+    uint32_t flags;                  // kXotRead*
+    const char* pre_statement;       // NUL-terminated; NULL when none
+    const char* post_statement;
+    DbmsErrorBlock* post_error;      // receives the post-statement's failure
+};
+static_assert(offsetof(XotReadRequest, flags) == 12);
+static_assert(offsetof(XotReadRequest, post_error) == 32);
+static_assert(sizeof(XotReadRequest) == 40);
+constexpr uint32_t kXotReadPrepared = 0x2;
+
+// The MOD column that the plan chose (from 1) and whether it is nullable.
+struct XotPlanRequest {
+    int32_t column_number;
+    uint32_t flags;                  // kXotPlan*
+};
+static_assert(sizeof(XotPlanRequest) == 8);
+constexpr uint32_t kXotPlanNullable = 0x1;
+
+// Split modes of xot_partition_plan.
+constexpr int32_t kXotModeByMod = 1;
+constexpr int32_t kXotModeByPartition = 2;
+constexpr int32_t kXotModePartitionOrMod = 3;
+
+struct XotThreadRequest {
+    XotThreadRecord* record;         // set by oryotopn
+    XotReadRequest* read;
+    void* row_buffer;                // set by oryotopn: rows per buffer x row length
+    int64_t row_buffer_size;
+    int32_t rows_delivered;
+    int32_t thread_id;
+    int32_t open_marker;             // non-zero once the thread is open
+    int32_t native_code;             // ZELGATE's message of a failure
+    int32_t message_kind;            // kXotMessage*
+    int32_t message_length;
+    const char* message;
+    const char* sql;
+    int32_t sql_length;
+    int32_t reserved0;
+};
+static_assert(offsetof(XotThreadRequest, rows_delivered) == 32);
+static_assert(offsetof(XotThreadRequest, message) == 56);
+static_assert(offsetof(XotThreadRequest, sql_length) == 72);
+static_assert(sizeof(XotThreadRequest) == 80);
+constexpr int32_t kXotMessageDbms = 1;
+constexpr int32_t kXotMessageDbmsWithSql = 2;
+
 // ZELGATE's request to write a series of sub-queries joined by UNION ALL.
 struct GateSubqueryRequest {
     int32_t count;

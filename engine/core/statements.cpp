@@ -6,6 +6,7 @@
 #include "engine/core/statements.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/host_calls.h"
 #include "common/trace.h"
@@ -115,6 +116,18 @@ Status close_statement(TableHandle* table, int slot) {
     pool_free(table->pool, statement, sizeof(EngineStatement), kRecordFreeFlags);
     state->statements[slot] = nullptr;
     return 0;
+}
+
+void copy_column_description(const CliColumn& from, CliColumn* to) {
+    to->scale = from.scale;
+    to->oracle_type = from.oracle_type;
+    to->nullable = from.nullable;
+    to->data_size = from.data_size;
+    to->external_type = from.external_type;
+    to->buffer_length = from.buffer_length;
+    to->precision = from.precision;
+    std::memcpy(to->name, from.name, sizeof to->name);
+    to->name_length = std::min<uint32_t>(from.name_length, kCliColumnNameMax);
 }
 
 Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool) {

@@ -57,6 +57,10 @@ Status orufbuf(TableHandle* table, int32_t slot, int32_t set, int32_t mode);
 // set's array pointers are left unchanged.
 Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool);
 
+// Copies what the describe wrote of a column (types, widths, precision,
+// scale, nullability and name) into another column record.
+void copy_column_description(const CliColumn& from, CliColumn* to);
+
 // Stores the client's result as the native code of the table's DBMS error
 // block and lets ZELGATE format its text; ZELGATE's own failure is returned.
 Status table_format_dbms_error(TableHandle* table, int32_t native_code);

@@ -15,87 +15,13 @@
 
 namespace {
 
-constexpr uint8_t kBlank = 0x20;
-constexpr uint16_t kBlankUnit = 0x0020;
-constexpr size_t kNumberBytes = 8;
-constexpr size_t kShortPrefixBytes = 2;
-constexpr size_t kLongPrefixBytes = 4;
-
-// Where row `row` of one column lies in the set's row arrays.
-struct RowValue {
-    uint8_t* value;
-    int16_t indicator;
-    uint16_t length;  // external type 1 only
-};
-
-RowValue row_value(const CliColumnSet* set, const CliColumn* column, uint64_t row) {
-    RowValue v{};
-    v.value = static_cast<uint8_t*>(column->value) + row * set->value_stride;
-    if (column->indicators != nullptr) {
-        std::memcpy(&v.indicator, reinterpret_cast<const uint8_t*>(column->indicators) + row * set->indicator_stride,
-                    sizeof v.indicator);
-    }
-    if (column->lengths != nullptr) {
-        std::memcpy(&v.length, reinterpret_cast<const uint8_t*>(column->lengths) + row * set->length_stride,
-                    sizeof v.length);
-    }
-    return v;
-}
-
-// Blanks over `bytes` bytes, in 16-bit units of 0x0020 when the column holds
-// two-byte data (an odd last byte is left as it is).
-void pad_blanks(uint8_t* area, uint32_t bytes, bool two_byte) {
-    if (!two_byte) {
-        std::memset(area, kBlank, bytes);
-        return;
-    }
-    for (uint32_t i = 0; i + sizeof kBlankUnit <= bytes; i += sizeof kBlankUnit)
-        std::memcpy(area + i, &kBlankUnit, sizeof kBlankUnit);
-}
-
-// Copies at most V bytes of the text and pads the rest of the V bytes. The
-// text's length is bounded by the column's row slot, so a wrong length can
-// never read past it.
-void copy_padded(uint8_t* area, uint32_t width, const uint8_t* text, uint64_t text_length,
-                 uint64_t slot_room, bool two_byte) {
-    uint64_t n = std::min<uint64_t>({width, text_length, slot_room});
-    std::memcpy(area, text, static_cast<size_t>(n));
-    pad_blanks(area + n, static_cast<uint32_t>(width - n), two_byte);
-}
-
-void set_missing(uint8_t* area) { std::memcpy(area, &kMissingValueBits, sizeof kMissingValueBits); }
-
-void set_number(uint8_t* area, double value) { std::memcpy(area, &value, sizeof value); }
-
-// A by-reference value: the text's address, then its length.
-void set_reference(uint8_t* area, const void* text, int32_t length) {
-    std::memcpy(area, &text, sizeof text);
-    std::memcpy(area + kByReferenceLengthOffset, &length, sizeof length);
-}
-
-uint16_t read_u16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-uint32_t read_u32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Room of a row slot after a length prefix.
-uint64_t room_after(const CliColumn* column, size_t prefix) {
-    return column->buffer_length > prefix ? column->buffer_length - prefix : 0;
-}
-
 // Converts one value; kStatusFetchFailed (with the DBMS text) when the
 // client cannot read a descriptor.
 Status convert_value(TableHandle* table, CliStatement* client, const CliColumnSet* set, const CliColumn* column,
                      BindItem* item, uint64_t row) {
     auto* area = static_cast<uint8_t*>(item->value);
     if (area == nullptr) return 0;
-    const RowValue v = row_value(set, column, row);
+    const FetchedValue v = fetched_value(set, column, row);
     const bool is_null = v.indicator == kIndicatorNull;
     const bool truncated = v.indicator > 0;
     const bool by_reference = item->kind == kBindKindByReference;
@@ -236,6 +162,45 @@ Status convert_value(TableHandle* table, CliStatement* client, const CliColumnSe
 }
 
 }  // namespace
+
+FetchedValue fetched_value(const CliColumnSet* set, const CliColumn* column, uint64_t row) {
+    FetchedValue v{};
+    v.value = static_cast<uint8_t*>(column->value) + row * set->value_stride;
+    if (column->indicators != nullptr) {
+        std::memcpy(&v.indicator, reinterpret_cast<const uint8_t*>(column->indicators) + row * set->indicator_stride,
+                    sizeof v.indicator);
+    }
+    if (column->lengths != nullptr) {
+        std::memcpy(&v.length, reinterpret_cast<const uint8_t*>(column->lengths) + row * set->length_stride,
+                    sizeof v.length);
+    }
+    return v;
+}
+
+void pad_blanks(uint8_t* area, uint32_t bytes, bool two_byte) {
+    if (!two_byte) {
+        std::memset(area, kBlank, bytes);
+        return;
+    }
+    for (uint32_t i = 0; i + sizeof kBlankUnit <= bytes; i += sizeof kBlankUnit)
+        std::memcpy(area + i, &kBlankUnit, sizeof kBlankUnit);
+}
+
+void copy_padded(uint8_t* area, uint32_t width, const uint8_t* text, uint64_t text_length, uint64_t slot_room,
+                 bool two_byte) {
+    uint64_t n = std::min<uint64_t>({width, text_length, slot_room});
+    std::memcpy(area, text, static_cast<size_t>(n));
+    pad_blanks(area + n, static_cast<uint32_t>(width - n), two_byte);
+}
+
+void set_missing(uint8_t* area) { std::memcpy(area, &kMissingValueBits, sizeof kMissingValueBits); }
+
+void set_number(uint8_t* area, double value) { std::memcpy(area, &value, sizeof value); }
+
+void set_reference(uint8_t* area, const void* text, int32_t length) {
+    std::memcpy(area, &text, sizeof text);
+    std::memcpy(area + kByReferenceLengthOffset, &length, sizeof length);
+}
 
 Status read_dbms_error(TableHandle* table, int32_t client_result, Status code) {
     Status s = table_format_dbms_error(table, client_result);

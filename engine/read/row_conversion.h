@@ -3,7 +3,9 @@
 // the threaded reads use the same conversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "client/cli_records.h"
 #include "common/status.h"
@@ -26,6 +28,47 @@ constexpr int16_t kIndicatorNull = -1;
 // the row array, then its length (-1 for NULL).
 constexpr int32_t kByReferenceNull = -1;
 constexpr size_t kByReferenceLengthOffset = 8;
+
+// Pieces of the conversion that the threaded reads' delivery shares.
+constexpr uint8_t kBlank = 0x20;
+constexpr uint16_t kBlankUnit = 0x0020;
+constexpr size_t kNumberBytes = 8;
+constexpr size_t kShortPrefixBytes = 2;
+constexpr size_t kLongPrefixBytes = 4;
+
+// Where row `row` of one column lies in the set's row arrays.
+struct FetchedValue {
+    uint8_t* value;
+    int16_t indicator;
+    uint16_t length;  // external type 1 only
+};
+FetchedValue fetched_value(const CliColumnSet* set, const CliColumn* column, uint64_t row);
+// Blanks over `bytes` bytes, in 16-bit units of 0x0020 when the column holds
+// two-byte data (an odd last byte is left as it is).
+void pad_blanks(uint8_t* area, uint32_t bytes, bool two_byte);
+// Copies at most `width` bytes of the text and pads the rest of the width.
+// The text's length is bounded by the column's row slot, so a wrong length
+// can never read past it.
+void copy_padded(uint8_t* area, uint32_t width, const uint8_t* text, uint64_t text_length, uint64_t slot_room,
+                 bool two_byte);
+void set_missing(uint8_t* area);
+void set_number(uint8_t* area, double value);
+// A by-reference value: the text's address, then its length.
+void set_reference(uint8_t* area, const void* text, int32_t length);
+inline uint16_t read_u16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline uint32_t read_u32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// Room of a row slot after a length prefix.
+inline uint64_t room_after(const CliColumn* column, size_t prefix) {
+    return column->buffer_length > prefix ? column->buffer_length - prefix : 0;
+}
 
 // The table's DBMS error for a failed client call: the client result
 // becomes the block's native code and ZELGATE formats the DBMS text; its

@@ -151,15 +151,7 @@ Status make_bind_columns(TableHandle* table, const WrittenColumns& w, EngineStat
     for (int32_t i = 0; i < w.count; ++i) {
         const CliColumn& from = *w.item(i)->column;
         CliColumn& to = binds[i];
-        to.scale = from.scale;
-        to.oracle_type = from.oracle_type;
-        to.nullable = from.nullable;
-        to.data_size = from.data_size;
-        to.external_type = from.external_type;
-        to.buffer_length = from.buffer_length;
-        to.precision = from.precision;
-        std::memcpy(to.name, from.name, sizeof to.name);
-        to.name_length = std::min<uint32_t>(from.name_length, kCliColumnNameMax);
+        copy_column_description(from, &to);
         to.substitute = from.substitute;
         to.substitute_length = from.substitute_length;
         to.flags = from.flags;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/gate/driver/suite_connect.h"
 #include "platform/gate/driver/suite_read.h"
 #include "platform/gate/driver/suite_sql.h"
+#include "platform/gate/driver/suite_threaded.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/shell_run.h"
 #include "tests/support/zeloci_admin.h"
@@ -157,6 +159,96 @@ TEST_F(ReadRoad, TheRoadsSelectTextsRunOnTheDatabase) {
         suite_table_free(&table);
         std::vector<std::string> texts = journal_texts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), c.expected), texts.end()) << "the database ran it";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Threaded reads: split by partitions or by MOD(), every thread on a session
+// of its own, together the rows of the plain read.
+// ---------------------------------------------------------------------------
+
+// A row as comparable text: each value's number bits or text.
+std::string row_key(const SuiteRow& row) {
+    std::string key;
+    for (const SuiteValue& v : row) {
+        if (v.missing) {
+            key += "<missing>|";
+        } else if (!v.text.empty()) {
+            key += v.text + "|";
+        } else {
+            char number[40];
+            std::snprintf(number, sizeof number, "%.17g|", v.number);
+            key += number;
+        }
+    }
+    return key;
+}
+std::vector<std::string> sorted_keys(const std::vector<SuiteRow>& rows) {
+    std::vector<std::string> keys;
+    for (const SuiteRow& row : rows) keys.push_back(row_key(row));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TEST_F(ReadRoad, AThreadedReadDeliversThePlainReadsRowsOverSessionsOfItsOwn) {
+    SuiteLibrary* setup = library("PATH=orcl");
+    sql(setup,
+        "CREATE TABLE THREADED (ID NUMBER(6), NAME VARCHAR2(12), CODE CHAR(4), PRICE NUMBER(10,2), "
+        "RATIO BINARY_DOUBLE, BORN DATE, STAMP TIMESTAMP(3), TERM INTERVAL YEAR TO MONTH, "
+        "SPAN INTERVAL DAY TO SECOND(2), BYTES RAW(4), NOTE CLOB) PARTITION BY RANGE (ID) "
+        "(PARTITION LOW VALUES LESS THAN (50), PARTITION HIGH VALUES LESS THAN (MAXVALUE))");
+    for (int id = 1; id <= 120; ++id) {
+        const std::string n = std::to_string(id);
+        if (id % 7 == 0) {
+            sql(setup, "INSERT INTO THREADED (ID) VALUES (" + n + ")");
+            continue;
+        }
+        const std::string day = std::to_string(10 + id % 19);
+        sql(setup, "INSERT INTO THREADED VALUES (" + n + ", 'name " + n + "', 'C" + n + "', " + n + ".25, " + n +
+                       ".5, TO_DATE('1999-12-" + day + " 23:59:58', 'YYYY-MM-DD HH24:MI:SS')" +
+                       ", TIMESTAMP '2024-02-29 12:00:00.125', NUMTOYMINTERVAL(" + n +
+                       ", 'MONTH'), NUMTODSINTERVAL(" + n + ".25, 'SECOND'), '01FF', 'note " + n + "')");
+    }
+    SuiteLibrary* l = library("PATH=orcl CONNECTION=UNIQUE");
+    SuiteReadResult plain;
+    ASSERT_EQ(suite_read_table(&engine, l, "THREADED", "", &plain), 0);
+    ASSERT_EQ(plain.rows.size(), 120u);
+
+    struct Split {
+        const char* what;
+        int32_t mode;
+        int32_t threads;
+        size_t sessions;
+    };
+    for (const Split& split : {Split{"partitions", kXotModeByPartition, 0, 2}, Split{"MOD", kXotModeByMod, 3, 3}}) {
+        SCOPED_TRACE(split.what);
+        std::remove(journal_.c_str());
+        SuiteThreadedSetup threaded;
+        threaded.mode = split.mode;
+        threaded.mod_threads = split.threads;
+        threaded.dataset_options = "BUFFSIZE=16";
+        SuiteThreadedResult r;
+        Status s = suite_threaded_read(&engine, l, "THREADED", threaded, &r);
+        ASSERT_EQ(s, 0) << r.message;
+        EXPECT_EQ(r.mode, split.mode);
+        EXPECT_EQ(r.threads.size(), split.sessions);
+        EXPECT_EQ(sorted_keys(suite_threaded_rows(r)), sorted_keys(plain.rows));
+
+        // Each thread logged on, ran its own query and logged off again.
+        std::map<std::string, std::vector<std::string>> calls;
+        std::istringstream lines(read_file(journal_));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string session, function;
+            std::getline(fields, session, '\t');
+            std::getline(fields, function, '\t');
+            if (function == "OCISessionBegin" || function == "OCISessionEnd") calls[session].push_back(function);
+        }
+        ASSERT_EQ(calls.size(), split.sessions);
+        for (const auto& [session, functions] : calls)
+            EXPECT_EQ(functions, (std::vector<std::string>{"OCISessionBegin", "OCISessionEnd"})) << session;
+        EXPECT_EQ(read_file(journal_).find(kPassword), std::string::npos) << "no password reaches the journal";
     }
 }
 

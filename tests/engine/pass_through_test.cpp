@@ -4,8 +4,6 @@
 // and the interrupt rule: an attention breaks a pass-through query with
 // ORA-01013 and the session goes on; anything else runs on the caller's
 // thread.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "platform/gate/driver/suite_pass_through.h"
 #include "platform/oci/zeloci_procedures.h"
 #include "tests/engine/statements_fixture.h"
+#include "tests/support/procedure_registry.h"
 
 namespace {
 
@@ -39,27 +38,7 @@ sb4 record_call(void*, ub4 count, const ZelociArgument* arguments, char*, size_t
     return 0;
 }
 
-// The OCI library the client module loaded, for its procedure registry.
-class Procedures {
-public:
-    Procedures() : library_(dlopen(module_path("libzeloci.so").c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~Procedures() {
-        if (library_ == nullptr) return;
-        if (auto clear = entry<void (*)()>("zeloci_procedures_clear")) clear();
-        dlclose(library_);
-    }
-    bool define_routine(const char* name, ZelociProcedure routine) {
-        auto define = entry<sword (*)(const char*, ZelociProcedure, void*)>("zeloci_procedure_define_routine");
-        return define != nullptr && define(name, routine, nullptr) == OCI_SUCCESS;
-    }
-
-private:
-    template <typename Fn>
-    Fn entry(const char* name) {
-        return library_ != nullptr ? reinterpret_cast<Fn>(dlsym(library_, name)) : nullptr;
-    }
-    void* library_;
-};
+using Procedures = ProcedureRegistry;
 
 class PassThroughTest : public stmttest::TableTest {
 protected:

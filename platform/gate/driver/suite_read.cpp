@@ -34,17 +34,32 @@ std::string counted(const char* text, int32_t length) {
 }
 
 SuiteValue value_of(BindItem* item) {
-    SuiteValue v;
+    SuiteValue v = suite_value_at(*item, static_cast<const uint8_t*>(item->value));
     v.cut = item->conversion_flag != 0;
-    const auto* area = static_cast<const uint8_t*>(item->value);
+    return v;
+}
+
+// Opens the table and writes its SELECT of all columns.
+Status open_and_query(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
+                      const std::string& dataset_options, SuiteTableOptions* table) {
+    Status s = suite_table_options(engine, library, dataset_options, table);
+    if (s == 0) s = suite_table_open(table, name);
+    if (s == 0) s = suite_table_query_all(table);
+    return s;
+}
+
+}  // namespace
+
+SuiteValue suite_value_at(const BindItem& item, const uint8_t* area) {
+    SuiteValue v;
     if (area == nullptr) return v;
-    switch (item->kind) {
+    switch (item.kind) {
     case kBindKindNumeric:
         std::memcpy(&v.number, area, sizeof v.number);
         v.missing = std::isnan(v.number);
         break;
     case kBindKindCharacter:
-        v.text.assign(reinterpret_cast<const char*>(area), static_cast<size_t>(std::max(item->value_length, 0)));
+        v.text.assign(reinterpret_cast<const char*>(area), static_cast<size_t>(std::max(item.value_length, 0)));
         break;
     case kBindKindByReference: {
         const char* text = nullptr;
@@ -64,17 +79,7 @@ SuiteValue value_of(BindItem* item) {
     return v;
 }
 
-// Opens the table and writes its SELECT of all columns.
-Status open_and_query(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
-                      const std::string& dataset_options, SuiteTableOptions* table) {
-    Status s = suite_table_options(engine, library, dataset_options, table);
-    if (s == 0) s = suite_table_open(table, name);
-    if (s == 0) s = suite_table_query_all(table);
-    return s;
-}
-
-// Gives back what open_and_query and the describe made; the first failure.
-Status close_table(SuiteTableOptions* table, bool described, Status s) {
+Status suite_read_close_table(SuiteTableOptions* table, bool described, Status s) {
     if (described) {
         Status r = suite_read_release_columns(table);
         if (s == 0) s = r;
@@ -86,8 +91,6 @@ Status close_table(SuiteTableOptions* table, bool described, Status s) {
     suite_table_free(table);
     return s;
 }
-
-}  // namespace
 
 Status suite_read_describe(SuiteTableOptions* table) {
     return slot_fn<DescribeFn>(table, kSlotGateDescribe)(table->table, 0);
@@ -182,7 +185,7 @@ Status suite_read_table(SuiteEngine* engine, SuiteLibrary* library, const std::s
         described = true;
     }
     if (s == 0) s = suite_read_all(&table, result);
-    return close_table(&table, described, s);
+    return suite_read_close_table(&table, described, s);
 }
 
 Status suite_describe_table(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
@@ -196,5 +199,5 @@ Status suite_describe_table(SuiteEngine* engine, SuiteLibrary* library, const st
         described = true;
     }
     if (s == 0) *columns = suite_read_columns(&table);
-    return close_table(&table, described, s);
+    return suite_read_close_table(&table, described, s);
 }

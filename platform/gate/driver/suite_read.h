@@ -40,6 +40,14 @@ struct SuiteValue {
 };
 using SuiteRow = std::vector<SuiteValue>;
 
+// One value read from its place in a suite row.
+SuiteValue suite_value_at(const BindItem& item, const uint8_t* area);
+
+// Gives back a table the road opened: its columns when it was described
+// (ordesct), then orclose and the table's records; the first failure, s
+// when it is one.
+Status suite_read_close_table(SuiteTableOptions* table, bool described, Status s);
+
 // ZELGATE's describe of the read statement's current text: orprep, then the
 // describe call-backs and ordtfmt (ZELGATE's describe service).
 Status suite_read_describe(SuiteTableOptions* table);
