@@ -57,6 +57,11 @@ Status orufbuf(TableHandle* table, int32_t slot, int32_t set, int32_t mode);
 // set's array pointers are left unchanged.
 Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool);
 
+// Points each column's row-0 value, indicator and length addresses into
+// the three arrays by the row-array layout; the set's strides are the skips
+// from row to row.
+void point_row_columns(CliColumn* columns, uint32_t count, void* values, void* indicators, void* lengths);
+
 // Stores the client's result as the native code of the table's DBMS error
 // block and lets ZELGATE format its text; ZELGATE's own failure is returned.
 Status table_format_dbms_error(TableHandle* table, int32_t native_code);
