@@ -172,12 +172,15 @@ Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool) {
     set->lengths = lengths;
     set->lengths_size = static_cast<int32_t>(length_bytes);
 
-    // Each column holds the addresses of its row-0 slots; the strides are
-    // the skips from row to row.
+    point_row_columns(set->columns, set->count, values, indicators, lengths);
+    return 0;
+}
+
+void point_row_columns(CliColumn* columns, uint32_t count, void* values, void* indicators, void* lengths) {
     uint64_t value_offset = 0;
     uint32_t length_index = 0;
-    for (uint32_t i = 0; i < set->count; ++i) {
-        CliColumn& column = set->columns[i];
+    for (uint32_t i = 0; i < count; ++i) {
+        CliColumn& column = columns[i];
         column.value = static_cast<char*>(values) + value_offset;
         value_offset += rounded_width(column.buffer_length);
         column.indicators =
@@ -190,7 +193,6 @@ Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool) {
             column.lengths = nullptr;
         }
     }
-    return 0;
 }
 
 Status orubuf(TableHandle* table, int32_t slot, int32_t set, int32_t mode) {

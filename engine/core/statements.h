@@ -61,6 +61,11 @@ Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool);
 // scale, nullability and name) into another column record.
 void copy_column_description(const CliColumn& from, CliColumn* to);
 
+// Points each column's row-0 value, indicator and length addresses into
+// the three arrays by the row-array layout; the set's strides are the skips
+// from row to row.
+void point_row_columns(CliColumn* columns, uint32_t count, void* values, void* indicators, void* lengths);
+
 // Stores the client's result as the native code of the table's DBMS error
 // block and lets ZELGATE format its text; ZELGATE's own failure is returned.
 Status table_format_dbms_error(TableHandle* table, int32_t native_code);

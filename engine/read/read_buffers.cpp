@@ -11,6 +11,7 @@
 #include "engine/core/option_values.h"
 #include "engine/core/statements.h"
 #include "engine/core/table_state.h"
+#include "engine/read/fetch.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ Status orgbft(TableHandle* table) {
     TableState* state = table_state(table);
     EngineStatement* read = state != nullptr ? state->statements[kStatementRead] : nullptr;
     if (read == nullptr || read->open_flag == 0) return 0;
+    // An I/O thread that still reads ahead fetches into these arrays.
+    if (read->read_ahead != nullptr) end_read(table, nullptr, nullptr);
     orufbuf(table, kStatementRead, kRowArraySelectList, kRowArrayModeBuffer);
     CliColumnSet& set = read->select_list;
     free_row_array(table->pool, &set.values, &set.values_size);

@@ -13,6 +13,7 @@
 #include "engine/core/option_access.h"
 #include "engine/core/option_indexes.h"
 #include "engine/core/table_state.h"
+#include "engine/read/fetch.h"
 #include "engine/read/keys.h"
 #include "engine/read/pipeline_switch.h"
 #include "engine/read/pipelined_read.h"
@@ -154,6 +155,10 @@ Status select_execute(TableHandle* table, GateKeyRequest* keys, void* argument3,
     EngineGlobals* globals = engine_globals(engine);
     ConnectionRecord* connection = table->request->connection;
     EngineStatement* statement = table_state(table)->statements[kStatementRead];
+
+    // A read that was not ended may still have its I/O thread fetching on
+    // the statement: it must stop before the statement is bound and run again.
+    if (statement->read_ahead != nullptr) end_read(table, nullptr, nullptr);
 
     if (keys != nullptr && keys->new_key_values != 0) {
         Status s = ordxgti(table, keys, argument3, argument4);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,6 +251,117 @@ TEST_F(ReadRoad, AThreadedReadDeliversThePlainReadsRowsOverSessionsOfItsOwn) {
             EXPECT_EQ(functions, (std::vector<std::string>{"OCISessionBegin", "OCISessionEnd"})) << session;
         EXPECT_EQ(read_file(journal_).find(kPassword), std::string::npos) << "no password reaches the journal";
     }
+}
+
+// ---------------------------------------------------------------------------
+// Read-ahead through the real modules: the DEBUG tokens of development test
+// mode choose, read by read, between the I/O thread, its simulated form and
+// direct fetches.
+// ---------------------------------------------------------------------------
+
+class ReadAheadRoad : public ReadRoad {
+protected:
+    void SetUp() override {
+        config.environment["ZEL_BRIDGE_PIPELINEREAD"] = std::string("DEVELOPMENT_TEST_MODE");
+        config.trace.routine_entry = 1;
+        ReadRoad::SetUp();
+    }
+    // The rows of the whole table and the read-ahead trace line.
+    Status read_rows(SuiteLibrary* l, const std::string& name, const std::string& dataset,
+                     std::vector<SuiteRow>* rows, std::string* decision) {
+        rows->clear();
+        host_clear_sinks(host);
+        SuiteTableOptions table;
+        Status s = suite_table_options(&engine, l, dataset, &table);
+        if (s == 0) s = suite_table_open(&table, name);
+        if (s == 0) s = suite_table_query_all(&table);
+        if (s == 0) s = suite_read_describe(&table);
+        SuiteRead read;
+        if (s == 0) s = suite_read_start(&table, &read);
+        SuiteRow row;
+        while (s == 0 && (s = suite_read_next(&read, &row)) == 0) rows->push_back(row);
+        if (s == kResultEndOfData) s = 0;
+        suite_read_end(&read);
+        suite_read_release_columns(&table);
+        suite_table_close(&table);
+        suite_table_free(&table);
+        for (const std::string& line : host_trace_lines(host))
+            if (line.find("ThreadIO_Init") != std::string::npos) *decision = line;
+        return s;
+    }
+};
+
+// Many rings of rows of several types, NULLs among them, ending in the
+// middle of a slot: the I/O thread, the simulated ring and direct fetches
+// give the same rows.
+TEST_F(ReadAheadRoad, ReadAheadGivesTheRowsOfADirectRead) {
+    SuiteLibrary* l = library("PATH=orcl");
+    sql(l, "CREATE TABLE AHEAD (N NUMBER, S VARCHAR2(20), C CHAR(5), D DATE, X BINARY_DOUBLE)");
+    sql(l, "INSERT INTO AHEAD VALUES (1, 'first', 'c', TO_DATE('2001-02-03', 'YYYY-MM-DD'), 0.5)");
+    sql(l, "INSERT INTO AHEAD (N) VALUES (2)");
+    for (int have = 2; have < 2600; have *= 2)
+        sql(l, "INSERT INTO AHEAD SELECT N + " + std::to_string(have) + ", S || 'x', C, D, X * 2 FROM AHEAD");
+    sql(l, "DELETE FROM AHEAD WHERE N > 2600");
+    const std::string dataset = "BUFFSIZE=120";
+
+    struct Way {
+        const char* debug;
+        const char* decision;
+    } ways[] = {
+        {"DISABLE_PIPELINED_READ", "ORACLE: ThreadIO_Init, Pipelined read disallowed, ReadAhead envvar=-100003, "
+                                   "numRows=120"},
+        {nullptr, "ORACLE: ThreadIO_Init, status=0, numRows=120, NumBuffers=4, simulated=0"},
+        {"NUMBUFFERS=3 PLX_SIMULATED_PIPELINEREAD_NOJW",
+         "ORACLE: ThreadIO_Init, status=0, numRows=120, NumBuffers=3, simulated=1"},
+    };
+    std::vector<SuiteRow> direct;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.decision);
+        host_set_option(host, "DEBUG", way.debug != nullptr ? std::optional<std::string>(way.debug) : std::nullopt);
+        const HostCounters before = host_counters(host);
+        std::vector<SuiteRow> rows;
+        std::string decision;
+        Status s = read_rows(l, "AHEAD", dataset, &rows, &decision);
+        ASSERT_EQ(s, 0) << host_status_text(host, s);
+        EXPECT_EQ(decision, way.decision);
+        const HostCounters after = host_counters(host);
+        EXPECT_EQ(after.threads_created - before.threads_created, way.debug == nullptr ? 1 : 0);
+        EXPECT_EQ(after.threads_created - before.threads_created, after.threads_closed - before.threads_closed);
+        EXPECT_EQ(after.events_created - before.events_created, after.events_closed - before.events_closed);
+        ASSERT_EQ(rows.size(), 2600u);
+        if (direct.empty()) {
+            direct = rows;
+            continue;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), direct[i].size());
+            for (size_t k = 0; k < rows[i].size(); ++k) {
+                ASSERT_EQ(rows[i][k].missing, direct[i][k].missing) << "row " << i << " column " << k;
+                if (!rows[i][k].missing) {
+                    ASSERT_EQ(rows[i][k].number, direct[i][k].number) << "row " << i << " column " << k;
+                }
+                ASSERT_EQ(rows[i][k].text, direct[i][k].text) << "row " << i << " column " << k;
+            }
+        }
+    }
+}
+
+// Every fetch of the database fails: the I/O thread's first one reaches
+// the task as the read's DBMS error.
+TEST_F(ReadAheadRoad, AFetchErrorOfTheIOThreadFailsTheRead) {
+    setenv("ZELOCI_FAIL_CALL", "OCIStmtFetch2:3113", 1);
+    SuiteLibrary* l = library("PATH=orcl");
+    unsetenv("ZELOCI_FAIL_CALL");
+    sql(l, "CREATE TABLE BROKEN (N NUMBER)");
+    sql(l, "INSERT INTO BROKEN VALUES (1)");
+    std::vector<SuiteRow> rows;
+    std::string decision;
+    Status s = read_rows(l, "BROKEN", "BUFFSIZE=10", &rows, &decision);
+    EXPECT_EQ(decision, "ORACLE: ThreadIO_Init, status=0, numRows=10, NumBuffers=4, simulated=0");
+    EXPECT_EQ(s, status_from_bits(0x80025808u));
+    EXPECT_EQ(host_status_text(host, s).find("ORA-03113"), std::string("ORACLE fetch error: ").size())
+        << host_status_text(host, s);
+    EXPECT_TRUE(rows.empty());
 }
 
 // ---------------------------------------------------------------------------

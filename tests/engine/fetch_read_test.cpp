@@ -19,7 +19,17 @@ constexpr double kDay = 86400.0;
 constexpr double k1Jan2000 = 14610;
 constexpr double k1Jan1582 = -138061;
 
-class FetchReadTest : public ReadTest {};
+// These reads fetch directly, so that the probe in the client-call vector
+// sees every fetch; the read-ahead ring has tests of its own.
+class DirectReadTest : public ReadTest {
+protected:
+    void SetUp() override {
+        config.environment["ZEL_BRIDGE_PIPELINEREAD"] = std::string("OFF");
+        ReadTest::SetUp();
+    }
+};
+
+class FetchReadTest : public DirectReadTest {};
 
 // ---------------------------------------------------------------------------
 // Row counts and rows per fetch.
@@ -32,7 +42,7 @@ struct CountCase {
 
 void PrintTo(const CountCase& c, std::ostream* out) { *out << c.rows << " rows, BUFFSIZE " << c.buffsize; }
 
-class FetchCountTest : public ReadTest, public ::testing::WithParamInterface<CountCase> {};
+class FetchCountTest : public DirectReadTest, public ::testing::WithParamInterface<CountCase> {};
 
 // Every row comes once, in order; the last batch comes with "no more data"
 // and an exactly full last batch costs one more fetch; a call after the end

@@ -1,8 +1,7 @@
 // The SELECT execute: the read-ahead decision for each setting of
 // ZEL_BRIDGE_PIPELINEREAD and the automatic rule, shown by its two trace
 // lines; the execute's SQL trace, interrupt rule, timing, connection lock
-// and failures. Until the ring is built, every read chosen for read-ahead
-// falls back to direct fetches, so every case still reads all its rows.
+// and failures. Every case reads all its rows, with read-ahead or without.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,9 +25,9 @@ constexpr char kAttempted[] = "ORACLE: ThreadIO_Init, status=";
 std::string disallowed(int32_t code, uint32_t rows) {
     return kDisallowed + std::to_string(code) + ", numRows=" + std::to_string(rows);
 }
-// The ring cannot be set up yet: the set-up's status is the stand's.
+// A ring that was set up.
 std::string attempted(uint32_t rows, int32_t buffers, int32_t simulated) {
-    return kAttempted + std::to_string(kThreadIONoThread) + ", numRows=" + std::to_string(rows) +
+    return kAttempted + std::string("0") + ", numRows=" + std::to_string(rows) +
            ", NumBuffers=" + std::to_string(buffers) + ", simulated=" + std::to_string(simulated);
 }
 
@@ -77,7 +76,8 @@ TEST_P(ReadAheadDecisionTest, TheTraceLineTellsTheDecisionAndEveryRowIsRead) {
     std::vector<std::string> lines = traces_with("ORACLE: ThreadIO_Init, ");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], c.expected);
-    EXPECT_EQ(read_statement(open.table)->read_ahead, nullptr) << "the read fetches directly";
+    const bool reads_ahead = c.expected.rfind(kAttempted, 0) == 0;
+    EXPECT_EQ(read_statement(open.table)->read_ahead != nullptr, reads_ahead);
     std::vector<SuiteRow> rows = fetch_all(&open);
     size_t expected = c.query.find("COUNT") != std::string::npos || c.query.find("count") != std::string::npos ? 1 : 3;
     if (c.row_limit > 0 && c.row_limit < static_cast<int64_t>(expected)) expected = static_cast<size_t>(c.row_limit);
