@@ -6,6 +6,7 @@
 #include "engine/core/statements.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/host_calls.h"
 #include "common/trace.h"
@@ -193,4 +194,20 @@ Status orufbuf(TableHandle* table, int32_t slot, int32_t set, int32_t mode) {
     if ((columns->flags & kCliSetHasDescriptors) == 0) return 0;
     return host_cli<CliFreeDescriptorsFn>(kCliSlotFreeDescriptors)(&statement->client, columns,
                                                                    rows_for_mode(statement, mode));
+}
+
+void copy_column_description(const CliColumn& from, CliColumn* to) {
+    to->scale = from.scale;
+    to->oracle_type = from.oracle_type;
+    to->nullable = from.nullable;
+    to->data_size = from.data_size;
+    to->external_type = from.external_type;
+    to->buffer_length = from.buffer_length;
+    to->precision = from.precision;
+    std::memcpy(to->name, from.name, sizeof to->name);
+    to->name_length = std::min<uint32_t>(from.name_length, kCliColumnNameMax);
+    to->substitute = from.substitute;
+    to->substitute_length = from.substitute_length;
+    to->flags = from.flags;
+    to->charset_form = from.charset_form;
 }

@@ -57,6 +57,12 @@ Status orufbuf(TableHandle* table, int32_t slot, int32_t set, int32_t mode);
 // set's array pointers are left unchanged.
 Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool);
 
+// The description fields a column of another set takes over from the
+// column it stands for: type, sizes, name, nullability, external type,
+// flags, character-set form and substitute text (not the placeholder nor
+// the row arrays).
+void copy_column_description(const CliColumn& from, CliColumn* to);
+
 // Stores the client's result as the native code of the table's DBMS error
 // block and lets ZELGATE format its text; ZELGATE's own failure is returned.
 Status table_format_dbms_error(TableHandle* table, int32_t native_code);
