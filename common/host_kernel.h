@@ -427,6 +427,7 @@ constexpr Status kStatusInvalidDate = status_from_bits(0x80000820u);         // 
 constexpr Status kStatusNotANumber = status_from_bits(0x80000821u);          // 1/33
 constexpr Status kStatusNumberOverflow = status_from_bits(0x80000822u);      // 1/34
 constexpr Status kStatusPasswordForm = status_from_bits(0x80000823u);        // 1/35
+constexpr Status kStatusStreamEnded = status_from_bits(0x80000824u);         // 1/36
 constexpr Status kStatusFormatNotFound = status_from_bits(0x80066001u);      // 204/1, insert: name
 constexpr Status kStatusFormatNotNumeric = status_from_bits(0x80066008u);    // 204/8
 

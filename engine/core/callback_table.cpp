@@ -11,6 +11,7 @@
 #include "engine/core/libname_options.h"
 #include "engine/core/option_copy.h"
 #include "engine/core/small_callbacks.h"
+#include "engine/core/v6_descriptor.h"
 #include "engine/read/prepare.h"
 #include "engine/read/read_buffers.h"
 #include "engine/read/fetch.h"
@@ -31,6 +32,7 @@
 #include "engine/write/insert_row.h"
 #include "engine/write/output_columns.h"
 #include "engine/write/table_ddl.h"
+#include "engine/write/update_delete.h"
 
 namespace {
 
@@ -64,12 +66,12 @@ const EngineCallback kCallbacks[] = {
     {kSlotOrgtlin, cb(&orgtlin)},
     {kSlotConnectionMatches, cb(&connection_matches)},
     // V6 descriptor records
-    {kSlotOrv6vw, kNotBuilt},
-    {kSlotAcdataFormatName, kNotBuilt},
-    {kSlotStreamReadBlock, kNotBuilt},
-    {kSlotOr6ivar, kNotBuilt},
-    {kSlotOrv6fmt, kNotBuilt},
-    {kSlotAcdataColumnName, kNotBuilt},
+    {kSlotOrv6vw, cb(&orv6vw)},
+    {kSlotAcdataFormatName, cb(&acdata_format_name)},
+    {kSlotStreamReadBlock, cb(&stream_read_block)},
+    {kSlotOr6ivar, cb(&or6ivar)},
+    {kSlotOrv6fmt, cb(&orv6fmt)},
+    {kSlotAcdataColumnName, cb(&acdata_column_name)},
     // describe
     {kSlotOrdesc, cb(&ordesc)},
     {kSlotOrcolnm, cb(&orcolnm)},
@@ -148,8 +150,8 @@ const EngineCallback kCallbacks[] = {
     {kSlotXotConnectExecute, cb(&xot_connect_execute)},
     // writing
     {kSlotInsertRow, cb(&insert_row)},
-    {kSlotUpdateRow, kNotBuilt},
-    {kSlotOrdel, kNotBuilt},
+    {kSlotUpdateRow, cb(&update_row)},
+    {kSlotOrdel, cb(&ordel)},
     {kSlotOrrlbk, cb(&orrlbk)},
     {kSlotOrforc, cb(&orforc)},
     {kSlotOrovar, cb(&orovar)},

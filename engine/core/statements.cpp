@@ -118,18 +118,6 @@ Status close_statement(TableHandle* table, int slot) {
     return 0;
 }
 
-void copy_column_description(const CliColumn& from, CliColumn* to) {
-    to->scale = from.scale;
-    to->oracle_type = from.oracle_type;
-    to->nullable = from.nullable;
-    to->data_size = from.data_size;
-    to->external_type = from.external_type;
-    to->buffer_length = from.buffer_length;
-    to->precision = from.precision;
-    std::memcpy(to->name, from.name, sizeof to->name);
-    to->name_length = std::min<uint32_t>(from.name_length, kCliColumnNameMax);
-}
-
 Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool) {
     uint64_t value_stride = 0;
     uint64_t length_columns = 0;
@@ -208,4 +196,20 @@ Status orufbuf(TableHandle* table, int32_t slot, int32_t set, int32_t mode) {
     if ((columns->flags & kCliSetHasDescriptors) == 0) return 0;
     return host_cli<CliFreeDescriptorsFn>(kCliSlotFreeDescriptors)(&statement->client, columns,
                                                                    rows_for_mode(statement, mode));
+}
+
+void copy_column_description(const CliColumn& from, CliColumn* to) {
+    to->scale = from.scale;
+    to->oracle_type = from.oracle_type;
+    to->nullable = from.nullable;
+    to->data_size = from.data_size;
+    to->external_type = from.external_type;
+    to->buffer_length = from.buffer_length;
+    to->precision = from.precision;
+    std::memcpy(to->name, from.name, sizeof to->name);
+    to->name_length = std::min<uint32_t>(from.name_length, kCliColumnNameMax);
+    to->substitute = from.substitute;
+    to->substitute_length = from.substitute_length;
+    to->flags = from.flags;
+    to->charset_form = from.charset_form;
 }

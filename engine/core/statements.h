@@ -57,8 +57,10 @@ Status orufbuf(TableHandle* table, int32_t slot, int32_t set, int32_t mode);
 // set's array pointers are left unchanged.
 Status alloc_row_arrays(CliColumnSet* set, uint32_t rows, HostPool* pool);
 
-// Copies what the describe wrote of a column (types, widths, precision,
-// scale, nullability and name) into another column record.
+// The description fields a column of another set takes over from the
+// column it stands for: type, sizes, name, nullability, external type,
+// flags, character-set form and substitute text (not the placeholder nor
+// the row arrays).
 void copy_column_description(const CliColumn& from, CliColumn* to);
 
 // Points each column's row-0 value, indicator and length addresses into

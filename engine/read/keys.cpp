@@ -121,19 +121,8 @@ bool quote_column_names(const TableHandle* table) {
 // The bind column takes what the select list described of its column. It
 // owns no descriptors of its own.
 void copy_key_column(const CliColumn& k, CliColumn* b) {
-    b->data_size = k.data_size;
-    b->oracle_type = k.oracle_type;
-    std::memcpy(b->name, k.name, sizeof b->name);
-    b->name_length = std::min<uint32_t>(k.name_length, kCliColumnNameMax);
-    b->precision = k.precision;
-    b->scale = k.scale;
-    b->nullable = k.nullable;
-    b->buffer_length = k.buffer_length;
-    b->external_type = k.external_type;
-    b->flags = k.flags & ~kCliColDescriptorsAllocated;
-    b->charset_form = k.charset_form;
-    b->substitute = k.substitute;
-    b->substitute_length = k.substitute_length;
+    copy_column_description(k, b);
+    b->flags &= ~kCliColDescriptorsAllocated;
 }
 
 // ":" and the column's name, in identifier quotes (doubled inside) when
@@ -201,25 +190,8 @@ Status add_key_condition(TableHandle* table, GateKeyRequest* keys, const BindIte
     }
     out.add(kKwCloseParen);
     if (b->nullable != 0 && option_is(common_option(dataset, kComDsNullKeyMatchesNull), "YES")) {
-        out.add(kKwBlank);
-        out.add(kKwOr);
-        out.add(kKwOpenParen);
-        out.add(kKwOpenParen);
-        out.add_identifier(b->name, static_cast<int32_t>(b->name_length), quote);
-        out.add(kKwBlank);
-        out.add(kKwIs);
-        out.add(kKwNull);
-        out.add(kKwCloseParen);
-        out.add(kKwBlank);
-        out.add(kKwAnd);
-        out.add(kKwOpenParen);
-        out.add(kKwBlank);
-        out.add(b->placeholder, static_cast<int32_t>(b->placeholder_length));
-        out.add(kKwBlank);
-        out.add(kKwIs);
-        out.add(kKwNull);
-        out.add(kKwCloseParen);
-        out.add(kKwCloseParen);
+        append_or_both_null(out, b->name, static_cast<int32_t>(b->name_length), quote, b->placeholder,
+                            static_cast<int32_t>(b->placeholder_length));
     }
     out.add(kKwCloseParen);
     return out.status();

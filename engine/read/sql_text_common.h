@@ -92,6 +92,32 @@ private:
     Status status_ = 0;
 };
 
+// {blank} {OR} ((c {blank} {IS} {NULL}) {blank} {AND} ( {blank} v {blank}
+// {IS} {NULL})): a column c that is NULL matches a bound value v that is
+// NULL too.
+inline void append_or_both_null(SqlAppender& out, const char* name, int32_t name_length, bool quote,
+                                const char* value, int32_t value_length) {
+    out.add(kKwBlank);
+    out.add(kKwOr);
+    out.add(kKwOpenParen);
+    out.add(kKwOpenParen);
+    out.add_identifier(name, name_length, quote);
+    out.add(kKwBlank);
+    out.add(kKwIs);
+    out.add(kKwNull);
+    out.add(kKwCloseParen);
+    out.add(kKwBlank);
+    out.add(kKwAnd);
+    out.add(kKwOpenParen);
+    out.add(kKwBlank);
+    out.add(value, value_length);
+    out.add(kKwBlank);
+    out.add(kKwIs);
+    out.add(kKwNull);
+    out.add(kKwCloseParen);
+    out.add(kKwCloseParen);
+}
+
 // The engine's own SQL words, in the DBMS encoding.
 inline const SqlKeywordTable& sql_keywords(EngineHandle engine) { return engine_globals(engine)->keywords; }
 

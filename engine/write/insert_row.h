@@ -6,6 +6,7 @@
 
 #include "common/status.h"
 #include "engine/core/gate_records.h"
+#include "engine/write/dml_binds.h"
 
 // Takes one row of the suite (slot 549): 0 when it was buffered, executed
 // or handed to the bulk load, else a status.
@@ -17,6 +18,5 @@ Status insert_row(TableHandle* table, const void* row);
 // column; a column of another type class is refused with 0x8002581A.
 Status check_load_column_types(TableHandle* table);
 
-constexpr Status kStatusBindFailed = status_from_bits(0x8002580Eu);           // 75/14, insert: DBMS text
 constexpr Status kStatusTypeClassDiffers = status_from_bits(0x8002581Au);     // 75/26, insert: column name
 constexpr Status kStatusColumnCountDiffers = status_from_bits(0x80025821u);   // 75/33

@@ -153,6 +153,13 @@ std::string host_status_text(Host* host, Status status);
 // protects nothing) in a 44-byte field.
 Status host_password_encode(const char* plain, int32_t length, char* field44);
 
+// Host streams over a byte string, as the suite hands a stored descriptor
+// to ZELGATE; host_stream_left tells the bytes not read yet.
+struct HostStream;
+HostStream* host_stream_create(Host* host, const std::string& bytes);
+void host_stream_destroy(Host* host, HostStream* stream);
+size_t host_stream_left(Host* host, const HostStream* stream);
+
 // The scripted login answers, as the ZELGATE stand-in reads them.
 Status host_login_answer_next(Host* host, HostLoginAnswer* answer);
 

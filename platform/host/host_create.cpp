@@ -121,6 +121,7 @@ Host* host_create(const HostConfig& config) {
     host_install_encoding_services(host);
     host_install_date_services(host);
     host_install_secret_services(host);
+    host_install_stream_services(host);
     host_install_standin_services(host);
     host_install_platform_services(host);
     host_install_thread_services(host);

@@ -162,6 +162,7 @@ void host_install_task_services(Host* host);
 void host_install_encoding_services(Host* host);
 void host_install_date_services(Host* host);
 void host_install_secret_services(Host* host);
+void host_install_stream_services(Host* host);
 void host_install_standin_services(Host* host);
 void host_install_unavailable_services(Host* host);
 void host_install_platform_services(Host* host);

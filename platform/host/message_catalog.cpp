@@ -39,6 +39,7 @@ constexpr CatalogEntry kCatalog[] = {
     {1, 33, "The text is not a number."},
     {1, 34, "The number is too large."},
     {1, 35, "The stored password is not in the host's form."},
+    {1, 36, "The stream ended before the bytes asked for."},
 
     // Set 2: write continuation.
     {2, 9, "One record was written; write the rest again."},

@@ -388,4 +388,41 @@ TEST_F(WriteRoad, ZelrunLoadCreatesTheTableAndReadShowsIt) {
     EXPECT_NE(r.out.find("value 'x' of column ID does not fit its format"), std::string::npos) << r.out;
 }
 
+// Rows read from an open for update are changed and removed by their ROWID;
+// the database receives the SELECT with the hidden ROWID and the two
+// statements, each prepared once.
+TEST_F(WriteRoad, UpdateAndDeleteTheRowsOfAnOpenForUpdate) {
+    sql("CREATE TABLE ROAD_UPD (K NUMBER NOT NULL, S VARCHAR2(10))");
+    for (int k = 1; k <= 6; ++k) sql("INSERT INTO ROAD_UPD VALUES (" + std::to_string(k) + ", 'row')");
+    SuiteUpdate update;
+    Status s = suite_update_open(&engine, library_, "ROAD_UPD", "UPDATEBUFF=2", &update);
+    ASSERT_EQ(s, 0) << host_status_text(host, s);
+    SuiteRow row;
+    while ((s = suite_update_next(&update, &row)) == 0) {
+        const int k = static_cast<int>(row[0].number);
+        if (k % 3 == 0) {
+            s = suite_delete_row(&update);
+        } else if (k % 2 == 0) {
+            s = suite_update_row(&update, {row[0], text("even " + std::to_string(k))});
+        }
+        ASSERT_EQ(s, 0) << k << ": " << host_status_text(host, s);
+    }
+    EXPECT_EQ(s, kResultEndOfData);
+    s = suite_update_commit(&update);
+    EXPECT_EQ(s, 0) << host_status_text(host, s);
+    EXPECT_EQ(suite_update_close(&update), 0);
+
+    EXPECT_TRUE(received("SELECT  \"K\", \"S\", ROWID FROM ROAD_UPD FOR UPDATE "));
+    const std::vector<std::string> texts = journal_texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "UPDATE ROAD_UPD SET \"K\"=:\"K\",\"S\"=:\"S\" WHERE  (ROWID=:hv)"),
+              1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "DELETE  FROM ROAD_UPD  WHERE  ROWID=:hv"), 1);
+
+    std::vector<SuiteRow> back = read_back("ROAD_UPD");
+    std::sort(back.begin(), back.end(), [](const SuiteRow& a, const SuiteRow& b) { return a[0].number < b[0].number; });
+    std::vector<std::string> seen;
+    for (const SuiteRow& r : back) seen.push_back(std::to_string(static_cast<int>(r[0].number)) + " " + trimmed(r[1].text));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 row", "2 even 2", "4 even 4", "5 row"}));
+}
+
 }  // namespace

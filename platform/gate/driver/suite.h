@@ -122,6 +122,11 @@ Status suite_table_open(SuiteTableOptions* table, const std::string& name, uint3
 // appended to the read statement's text (orqany, slot 565).
 Status suite_table_query_all(SuiteTableOptions* table);
 Status suite_table_query_text(SuiteTableOptions* table, const std::string& text);
+// ZELGATE's own query in place of the read statement's text: SELECT, the
+// first count columns of its column list (orqacol, with the hidden ROWID of
+// an update open), FROM, the table reference (slot 561) and the closing
+// clauses (orqacls).
+Status suite_table_query_columns(SuiteTableOptions* table, int32_t count);
 // orprep (slot 587); an existence test sets the existence-test field for
 // the call only.
 Status suite_table_prepare(SuiteTableOptions* table, bool existence_test = false);

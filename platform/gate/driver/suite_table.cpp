@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "common/host_kernel.h"
+#include "engine/core/gate_services.h"
+#include "engine/core/table_state.h"
 #include "platform/gate/driver/suite.h"
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 using TableFn = Status (*)(TableHandle* table);
 using TextFn = Status (*)(TableHandle* table, const char* text, int32_t length);
 using BuffersFn = Status (*)(TableHandle* table, void** row_buffer);
+using ColumnsFn = Status (*)(TableHandle* table, int32_t count, SqlTextBuffer* sql);
+using ReferenceFn = Status (*)(TableHandle* table, SqlTextBuffer* sql);
+using ClausesFn = Status (*)(TableHandle* table, void* query, SqlTextBuffer* sql);
 
 constexpr int32_t kMessageBufferBytes = kDbmsMessageBytes;
 // Any non-zero value marks an existence test.
@@ -59,6 +64,26 @@ Status suite_table_query_all(SuiteTableOptions* table) {
 
 Status suite_table_query_text(SuiteTableOptions* table, const std::string& text) {
     return engine_callback<TextFn>(table, kSlotOrqany)(table->table, text.data(), static_cast<int32_t>(text.size()));
+}
+
+Status suite_table_query_columns(SuiteTableOptions* table, int32_t count) {
+    TableHandle* handle = table->table;
+    if (handle->state == nullptr || handle->state->statements[kStatementRead] == nullptr) return kStatusUnknownRequest;
+    SqlTextBuffer* sql = &handle->state->statements[kStatementRead]->sql;
+    const EngineHandle engine = table->engine->engine;
+    Status s = engine_callback<GateSqlbufResetFn>(table, kSlotGateSqlbufReset)(sql);
+    auto append = engine_callback<GateSqlbufAppendFn>(table, kSlotGateSqlbufAppend);
+    auto word = [&](GateKeyword k) {
+        const KeywordRecord r = gate_keyword(engine, k);
+        return append(r.text, r.length, sql);
+    };
+    if (s == 0) s = word(kKwSelect);
+    if (s == 0) s = engine_callback<ColumnsFn>(table, kSlotOrqacol)(handle, count, sql);
+    if (s == 0) s = word(kKwBlank);
+    if (s == 0) s = word(kKwFrom);
+    if (s == 0) s = engine_callback<ReferenceFn>(table, kSlotAppendTableReference)(handle, sql);
+    if (s == 0) s = engine_callback<ClausesFn>(table, kSlotOrqacls)(handle, nullptr, sql);
+    return s;
 }
 
 Status suite_table_prepare(SuiteTableOptions* table, bool existence_test) {

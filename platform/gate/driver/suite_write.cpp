@@ -15,6 +15,9 @@ using RowFn = Status (*)(TableHandle* table, const void* row);
 using RenameFn = Status (*)(TableHandle* table, const MemberNameRecord* names);
 using DescribeFn = Status (*)(TableHandle* table, int32_t mode);
 
+// An open for update.
+constexpr uint32_t kOpenForUpdate = kOpenRead | 0x8;
+
 // The suite's missing numeric value.
 constexpr uint64_t kMissingBits = 0xFFFFD10000000000ull;
 // A numeric value, and a by-reference value: its address, then its 32-bit
@@ -83,8 +86,8 @@ Status fill_item(SuiteWrite* write, const SuiteNewColumn& c, int32_t* row_offset
     return slot_fn<GateMarkBindItemFn>(write, kSlotGateMarkBindItem)(item);
 }
 
-void put_value(SuiteWrite* write, const BindItem& item, const SuiteValue& value, size_t index) {
-    auto* row = reinterpret_cast<uint8_t*>(write->row.data());
+// One value into the suite's row; a by-reference text is kept in *text.
+void put_value(uint8_t* row, const BindItem& item, const SuiteValue& value, std::string* text) {
     uint8_t* at = row + item.row_offset;
     switch (item.kind) {
         case kBindKindNumeric: {
@@ -96,10 +99,10 @@ void put_value(SuiteWrite* write, const BindItem& item, const SuiteValue& value,
             break;
         }
         case kBindKindByReference: {
-            write->texts[index] = value.text;
-            const char* text = value.null_reference ? nullptr : write->texts[index].data();
+            *text = value.text;
+            const char* data = value.null_reference ? nullptr : text->data();
             const int32_t length = value.null_reference ? 0 : static_cast<int32_t>(value.text.size());
-            std::memcpy(at, &text, sizeof text);
+            std::memcpy(at, &data, sizeof data);
             std::memcpy(row + item.length_slot_offset, &length, sizeof length);
             break;
         }
@@ -110,6 +113,11 @@ void put_value(SuiteWrite* write, const BindItem& item, const SuiteValue& value,
             break;
         }
     }
+}
+
+template <typename Fn>
+Fn update_fn(const SuiteUpdate* update, int slot) {
+    return engine_slot_fn<Fn>(update->table.engine->engine, slot);
 }
 
 // An open of the named table for its own DDL, closed again afterwards.
@@ -196,7 +204,8 @@ Status suite_write_row(SuiteWrite* write, const SuiteRow& values) {
     const size_t count = static_cast<size_t>(std::max(list->visible_count, 0));
     write->texts.assign(count, std::string());
     std::fill(write->row.begin(), write->row.end(), 0);
-    for (size_t i = 0; i < count && i < values.size(); ++i) put_value(write, list->items[i], values[i], i);
+    auto* row = reinterpret_cast<uint8_t*>(write->row.data());
+    for (size_t i = 0; i < count && i < values.size(); ++i) put_value(row, list->items[i], values[i], &write->texts[i]);
     return slot_fn<RowFn>(write, kSlotInsertRow)(write->table.table, write->row.data());
 }
 
@@ -277,4 +286,80 @@ Status suite_rename_table(SuiteEngine* engine, SuiteLibrary* library, const std:
     if (s == 0) s = slot_fn<RenameFn>(&write, kSlotOrrnmm)(write.table.table, names);
     Status r = suite_write_close(&write);
     return s != 0 ? s : r;
+}
+
+Status suite_update_open(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
+                         const std::string& dataset_options, SuiteUpdate* update, uint32_t request_flags) {
+    *update = SuiteUpdate{};
+    Status s = suite_table_options(engine, library, dataset_options, &update->table);
+    if (s != 0) return s;
+    update->table.table->request_flags |= request_flags;
+    s = suite_table_open(&update->table, name, kOpenForUpdate);
+    if (s == 0) s = suite_table_query_all(&update->table);
+    if (s == 0) {
+        update->described = true;
+        s = suite_read_describe(&update->table);
+    }
+    if (s == 0) {
+        const ColumnList* list = update->table.table->columns;
+        s = suite_table_query_columns(&update->table, list != nullptr ? list->visible_count : 0);
+    }
+    // The columns of the SELECT of all columns go; the query's own describe
+    // makes them again with the ROWID.
+    if (s == 0) s = update_fn<TableFn>(update, kSlotOrdesct)(update->table.table);
+    if (s == 0) s = suite_read_describe(&update->table);
+    if (s == 0) {
+        update->reading = true;
+        s = suite_read_start(&update->table, &update->read);
+    }
+    return s;
+}
+
+Status suite_update_next(SuiteUpdate* update, SuiteRow* row) { return suite_read_next(&update->read, row); }
+
+Status suite_update_row(SuiteUpdate* update, const SuiteRow& values, const std::vector<bool>* changed) {
+    ColumnList* list = update->table.table->columns;
+    if (list == nullptr || list->items == nullptr || update->read.row.empty()) return kStatusUnknownRequest;
+    const size_t count = static_cast<size_t>(std::max(list->visible_count, 0));
+    update->texts.assign(count, std::string());
+    auto* row = reinterpret_cast<uint8_t*>(update->read.row.data());
+    for (size_t i = 0; i < count && i < values.size(); ++i) put_value(row, list->items[i], values[i], &update->texts[i]);
+    if (changed != nullptr) {
+        list->changed_count = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const bool mark = i < changed->size() && (*changed)[i];
+            BindItem& item = list->items[i];
+            item.second_flags = mark ? item.second_flags | kBindSecondInSetList : item.second_flags & ~kBindSecondInSetList;
+            if (mark) list->changed_count += 1;
+        }
+    }
+    return update_fn<RowFn>(update, kSlotUpdateRow)(update->table.table, row);
+}
+
+Status suite_delete_row(SuiteUpdate* update) {
+    return update_fn<RowFn>(update, kSlotOrdel)(update->table.table, update->read.row.data());
+}
+
+Status suite_update_commit(SuiteUpdate* update) {
+    return update_fn<TableFn>(update, kSlotOrforc)(update->table.table);
+}
+
+Status suite_update_close(SuiteUpdate* update, uint32_t close_outcome) {
+    Status s = 0;
+    if (update->reading) {
+        s = suite_read_end(&update->read);
+        update->reading = false;
+    }
+    TableHandle* handle = update->table.table;
+    if (handle != nullptr && handle->state != nullptr) {
+        if (update->described) {
+            Status r = suite_read_release_columns(&update->table);
+            if (s == 0) s = r;
+        }
+        Status r = suite_table_close(&update->table, close_outcome);
+        if (s == 0) s = r;
+    }
+    update->described = false;
+    suite_table_free(&update->table);
+    return s;
 }

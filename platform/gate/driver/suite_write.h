@@ -4,6 +4,11 @@
 //     insert_row for each row -> orforc -> ordesct -> orclose;
 //   insert into a table that exists: oropen (output) -> orqall -> describe ->
 //     insert_row for each row -> orforc -> ordesct -> orclose;
+//   update and delete the rows of a table: oropen (update) -> orqall ->
+//     describe -> ordesct -> the SELECT of the columns and the hidden ROWID
+//     (orqacol, the table reference, orqacls) -> describe -> orgbfi ->
+//     select_execute -> fetch_next_row, then update_row or ordel on the row
+//     just read -> orforc -> end_read -> orgbft -> ordesct -> orclose;
 // and the table's own DDL: drop (ordelm), existence test (table_exists) and
 // rename (orrnmm) on an open of the table.
 #pragma once
@@ -59,6 +64,34 @@ Status suite_write_rollback(SuiteWrite* write);
 // ordesct (the columns' release), orclose with the close outcome word, and
 // the table's records; the first failure.
 Status suite_write_close(SuiteWrite* write, uint32_t close_outcome = 0);
+
+// A table open for update, its read in progress; the read's row buffer is
+// the suite's row that update_row is given.
+struct SuiteUpdate {
+    SuiteTableOptions table;
+    SuiteRead read;
+    std::vector<std::string> texts;    // the by-reference values of the row being written
+    bool described = false;
+    bool reading = false;
+};
+
+// The open for update of the named table, up to the started read; request
+// flags (kRequestChangedColumnsOnly, kRequestRebuildUpdate) are set on the
+// TableHandle before the open.
+Status suite_update_open(SuiteEngine* engine, SuiteLibrary* library, const std::string& name,
+                         const std::string& dataset_options, SuiteUpdate* update, uint32_t request_flags = 0);
+// fetch_next_row: 0 with the row's values, 2049 at the end of data.
+Status suite_update_next(SuiteUpdate* update, SuiteRow* row);
+// The values into the suite's row (a shorter list leaves the rest as read),
+// then update_row. With changed given, ZELGATE marks the columns whose entry
+// is true as changed and counts them in the ColumnList.
+Status suite_update_row(SuiteUpdate* update, const SuiteRow& values, const std::vector<bool>* changed = nullptr);
+// ordel on the row just read.
+Status suite_delete_row(SuiteUpdate* update);
+Status suite_update_commit(SuiteUpdate* update);
+// end_read, orgbft, ordesct, orclose and the table's records; the first
+// failure.
+Status suite_update_close(SuiteUpdate* update, uint32_t close_outcome = 0);
 
 // The create-and-fill road; *existed tells that the table was there, in
 // which case nothing is created or written.
