@@ -1,6 +1,4 @@
 // Records of the two procedure back ends as the host hands them over: the
-// ACDATA column record (also the column record of stored table descriptions
-// and the column description the table-load procedure passes in), the
 // describe procedure's request, and the table-load procedure's context,
 // options and the back end's own state. Byte offsets are part of the
 // interface.
@@ -11,53 +9,10 @@
 
 #include "common/host_kernel.h"
 #include "common/status.h"
+#include "engine/core/acdata_record.h"
 
 struct TableHandle;
 
-// One column, 120 bytes.
-constexpr int32_t kAcdataNameBytes = 32;
-constexpr int32_t kAcdataTypeTextBytes = 16;
-constexpr int32_t kAcdataFormatBytes = 8;
-struct Acdata {
-    char name[kAcdataNameBytes];            // blank padded
-    char name_end;                          // 0
-    char type_text[kAcdataTypeTextBytes];   // NUL-terminated when shorter
-    char blanks49[16];
-    char format[kAcdataFormatBytes];        // blank padded
-    char blanks73[4];
-    char format2[kAcdataFormatBytes];
-    char type_letter;                       // kAcdataNumeric or kAcdataCharacter
-    uint8_t zero86[2];
-    uint32_t oracle_type;
-    uint32_t length;                        // length or precision
-    int32_t scale;
-    int32_t host_length;
-    int32_t host_decimals;
-    uint32_t nullable;                      // 0 = NOT NULL
-    int32_t load;                           // 1 = load this column
-    char blanks116[2];
-    uint8_t zero118[2];
-};
-static_assert(sizeof(Acdata) == 120);
-static_assert(offsetof(Acdata, name_end) == 32);
-static_assert(offsetof(Acdata, type_text) == 33);
-static_assert(offsetof(Acdata, blanks49) == 49);
-static_assert(offsetof(Acdata, format) == 65);
-static_assert(offsetof(Acdata, blanks73) == 73);
-static_assert(offsetof(Acdata, format2) == 77);
-static_assert(offsetof(Acdata, type_letter) == 85);
-static_assert(offsetof(Acdata, oracle_type) == 88);
-static_assert(offsetof(Acdata, length) == 92);
-static_assert(offsetof(Acdata, scale) == 96);
-static_assert(offsetof(Acdata, host_length) == 100);
-static_assert(offsetof(Acdata, host_decimals) == 104);
-static_assert(offsetof(Acdata, nullable) == 108);
-static_assert(offsetof(Acdata, load) == 112);
-static_assert(offsetof(Acdata, blanks116) == 116);
-static_assert(offsetof(Acdata, zero118) == 118);
-constexpr char kAcdataNumeric = 'F';
-constexpr char kAcdataCharacter = 'C';
-constexpr int32_t kAcdataLoad = 1;
 
 // The table-describe procedure's request. The allocator's first slot
 // allocates (object, size, flags), as a HostPool's does.
@@ -74,7 +29,7 @@ struct DescribeRequest {
     char unused201[31];
     HostPool* allocator;
     void* unused240;
-    Acdata* columns;          // out
+    ACDATA* columns;          // out
     int32_t column_count;     // out
     int32_t reserved260;
     char* message;            // allocated by the entry when NULL
@@ -123,7 +78,7 @@ struct LoadContext {
     int32_t loaded_count;      // ACDATA records whose load flag is 1
     int32_t reserved0;
     LoadOptions* options;
-    Acdata* columns;
+    ACDATA* columns;
     void** callbacks;          // the procedure's call-back table
     HostPool* allocator;       // slot 0 allocates, slot 1 frees
     int32_t operation;         // kLoadOp*

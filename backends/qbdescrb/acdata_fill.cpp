@@ -18,7 +18,7 @@ const char kDate[] = "DATE";
 
 // COLTYPE and COLLEN (and the scale) by the Oracle type; the text is
 // NUL-terminated when shorter than the field.
-void type_text(const CliColumn& c, Acdata* record) {
+void type_text(const CliColumn& c, ACDATA* record) {
     char text[kAcdataTypeTextBytes + 1] = {};
     char first[kDigitsRoom];
     char second[kDigitsRoom];
@@ -86,7 +86,7 @@ int32_t int_to_text(int32_t value, char* destination) {
     return written;
 }
 
-void fill_acdata(const BindItem& item, int32_t number, Acdata* record) {
+void fill_acdata(const BindItem& item, int32_t number, ACDATA* record) {
     const CliColumn& c = *item.column;
     std::memset(record, 0, sizeof *record);
     const int32_t name_length =

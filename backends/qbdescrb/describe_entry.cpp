@@ -203,8 +203,8 @@ Status qbdescrb(void*, void* argument) {
     r->column_count = count;
     if (trace_entry_on()) host_trace_printf("qbdescrb: PREPAREd statement has %d variables", count);
     if (count > 0) {
-        const size_t bytes = sizeof(Acdata) * static_cast<size_t>(count);
-        r->columns = static_cast<Acdata*>(pool_alloc(r->allocator, bytes, kBackendAllocFlags));
+        const size_t bytes = sizeof(ACDATA) * static_cast<size_t>(count);
+        r->columns = static_cast<ACDATA*>(pool_alloc(r->allocator, bytes, kBackendAllocFlags));
         if (r->columns == nullptr) return release(call, kDescribeOutOfMemory);
         for (int32_t i = 0; i < count; ++i) fill_acdata(list->items[i], i + 1, &r->columns[i]);
     }

@@ -19,4 +19,4 @@ int32_t int_to_text(int32_t value, char* destination);
 
 // ACDATA record of one described column (its BindItem and CliColumn);
 // number counts from 1 for the trace lines.
-void fill_acdata(const BindItem& item, int32_t number, Acdata* record);
+void fill_acdata(const BindItem& item, int32_t number, ACDATA* record);

@@ -48,12 +48,12 @@ Status tablespace_option(LoadContext* context, TableHandle* handle) {
 
 // The ACDATA's column name: at most 30 bytes up to a NUL, without trailing
 // pad characters.
-int32_t column_name_length(const Acdata& a, char pad) {
+int32_t column_name_length(const ACDATA& a, char pad) {
     const int32_t length = static_cast<int32_t>(strnlen(a.name, kColumnNameMax));
     return length_without_trailing(a.name, length, pad);
 }
 
-Status fill_column(LoadContext* context, Acdata& a, BindItem& item, CliColumn& column, char* format_cell,
+Status fill_column(LoadContext* context, ACDATA& a, BindItem& item, CliColumn& column, char* format_cell,
                    int32_t row_offset, char pad) {
     const EngineHandle engine = load_engine(context);
     const bool numeric = a.type_letter == kAcdataNumeric;
@@ -131,7 +131,7 @@ Status dbl_setup_columns(LoadContext* context, TableHandle* handle) {
     int32_t next = 0;
     int32_t row_offset = 0;
     for (int32_t i = 0; i < context->acdata_count && next < count; ++i) {
-        Acdata& a = context->columns[i];
+        ACDATA& a = context->columns[i];
         if (a.load != kAcdataLoad) continue;
         s = fill_column(context, a, list->items[next], columns[next], cells + kFormatCellBytes * next, row_offset, pad);
         if (s != 0) return s;

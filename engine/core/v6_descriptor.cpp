@@ -205,40 +205,40 @@ void describe_column(TableHandle* table, ACDATA& r, BindItem* b, CliColumn* k, c
     b->informat_name_length = format_length;
     b->kind = r.type_letter == kAcdataNumeric ? kBindKindNumeric : kBindKindCharacter;
 
-    const int32_t name_length = length_without_trailing(r.colname, bounded_length(r.colname, kAcdataNameBytes), pad);
-    const int32_t short_chars = bounded_length(r.second_format, kAcdataFormatBytes) < kAcdataFormatBytes
-                                    ? bounded_length(r.second_format, kAcdataFormatBytes)
+    const int32_t name_length = length_without_trailing(r.name, bounded_length(r.name, kAcdataNameBytes), pad);
+    const int32_t short_chars = bounded_length(r.format2, kAcdataFormatBytes) < kAcdataFormatBytes
+                                    ? bounded_length(r.format2, kAcdataFormatBytes)
                                     : kShortNameChars;
-    b->name_length = static_cast<int16_t>(length_without_trailing(r.colname, std::min(short_chars, name_length), pad));
+    b->name_length = static_cast<int16_t>(length_without_trailing(r.name, std::min(short_chars, name_length), pad));
 
-    if (r.colcode == kOracleTypeNumber || r.colcode == kOracleTypeDate) {
+    if (r.oracle_type == kOracleTypeNumber || r.oracle_type == kOracleTypeDate) {
         set_value_lengths(b, kNumberValueBytes);
     } else {
         set_value_lengths(b, r.host_length);
-        if (r.collen == 0) r.collen = static_cast<uint32_t>(std::max(r.host_length, 0));
+        if (r.length == 0) r.length = static_cast<uint32_t>(std::max(r.host_length, 0));
     }
     set_host_length(b, r.host_length);
     b->format_decimals = clamp_s16(r.host_decimals);
     b->informat_decimals = clamp_s16(r.host_decimals);
     if (r.nullable == 0) b->flags |= kBindNotNull;
 
-    std::memcpy(k->name, r.colname, static_cast<size_t>(name_length));
+    std::memcpy(k->name, r.name, static_cast<size_t>(name_length));
     k->name_length = static_cast<uint32_t>(name_length);
-    k->oracle_type = clamp16(r.colcode);
-    k->data_size = clamp16(r.collen);
-    k->precision = clamp_s16(r.collen);
+    k->oracle_type = clamp16(r.oracle_type);
+    k->data_size = clamp16(r.length);
+    k->precision = clamp_s16(r.length);
     k->scale = static_cast<int8_t>(std::clamp(r.scale, -128, 127));
     k->nullable = r.nullable != 0 ? 1 : 0;
-    if (r.colcode == kOracleTypeDate) {
+    if (r.oracle_type == kOracleTypeDate) {
         // The hook marks a date format of the host with the item's date
         // class; its answer is not a failure.
         engine_slot_fn<GateColumnFormatHookFn>(engine, kSlotGateColumnFormatHook)(b, 0);
         k->data_size = kDateClientSize;
     }
-    if (unsupported_in_v6(r.colcode)) b->second_flags |= kBindSecondUnsupported;
+    if (unsupported_in_v6(r.oracle_type)) b->second_flags |= kBindSecondUnsupported;
     choose_define_type(k);
 
-    if (r.colcode == kOracleTypeLong || r.colcode == kOracleTypeLongRaw) {
+    if (r.oracle_type == kOracleTypeLong || r.oracle_type == kOracleTypeLongRaw) {
         const OptionEntry* long_length = common_option(table->dataset_options, kComDsLongCharLength);
         if (option_given(long_length) && long_length->user_given != 0 && long_length->value != nullptr) {
             const int32_t n = std::max(option_value_number(long_length->value), 0);
@@ -444,13 +444,13 @@ Status orv6fmt(TableHandle* table) {
 }
 
 Status acdata_format_name(const ACDATA* records, int32_t n, ColumnNameOut* text) {
-    const char* name = records[n].second_format;
+    const char* name = records[n].format2;
     name_out(name, bounded_length(name, kAcdataFormatBytes), text);
     return 0;
 }
 
 Status acdata_column_name(const ACDATA* records, int32_t n, ColumnNameOut* text) {
-    const char* name = records[n].colname;
+    const char* name = records[n].name;
     name_out(name, bounded_length(name, kAcdataNameBytes), text);
     return 0;
 }

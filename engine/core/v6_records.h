@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/acdata_record.h"
+
 constexpr int32_t kV6HeaderBytes = 56;
 constexpr int32_t kV6ClauseLineBytes = 72;
 
@@ -45,46 +47,6 @@ static_assert(offsetof(V6DescriptorRecord, user) == 145);
 static_assert(offsetof(V6DescriptorRecord, password) == 175);
 static_assert(offsetof(V6DescriptorRecord, tablespace) == 219);
 static_assert(offsetof(V6DescriptorRecord, column_count) == 252);
-
-constexpr int kAcdataNameBytes = 32;
-constexpr int kAcdataTypeTextBytes = 16;
-constexpr int kAcdataFormatBytes = 8;
-constexpr char kAcdataNumeric = 'F';
-constexpr char kAcdataCharacter = 'C';
-
-// One column record.
-struct ACDATA {
-    char colname[kAcdataNameBytes];         // blank padded
-    char colname_end;                       // NUL
-    char coltype[kAcdataTypeTextBytes];     // the Oracle type as text
-    char reserved0[16];
-    char format[kAcdataFormatBytes];        // format name
-    char reserved1[4];
-    char second_format[kAcdataFormatBytes]; // second format name
-    char type_letter;                       // kAcdataNumeric, else character
-    uint8_t reserved2[2];
-    uint32_t colcode;                       // Oracle data-type code
-    uint32_t collen;                        // length or precision
-    int32_t scale;
-    int32_t host_length;
-    int32_t host_decimals;
-    uint32_t nullable;                      // 0: NOT NULL
-    int32_t load;                           // 1: load this column
-    char reserved3[2];
-    uint8_t reserved4[2];
-};
-static_assert(sizeof(ACDATA) == 120);
-static_assert(offsetof(ACDATA, coltype) == 33);
-static_assert(offsetof(ACDATA, format) == 65);
-static_assert(offsetof(ACDATA, second_format) == 77);
-static_assert(offsetof(ACDATA, type_letter) == 85);
-static_assert(offsetof(ACDATA, colcode) == 88);
-static_assert(offsetof(ACDATA, collen) == 92);
-static_assert(offsetof(ACDATA, scale) == 96);
-static_assert(offsetof(ACDATA, host_length) == 100);
-static_assert(offsetof(ACDATA, host_decimals) == 104);
-static_assert(offsetof(ACDATA, nullable) == 108);
-static_assert(offsetof(ACDATA, load) == 112);
 
 // The blocks of one descriptor as stream_read_block read them, from the
 // open table's pool.

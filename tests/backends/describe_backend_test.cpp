@@ -18,7 +18,7 @@ std::string field(const char* bytes, size_t n) { return std::string(bytes, n); }
 
 class DescribeBackend : public BackendTest {
 protected:
-    Status describe(const std::string& table, std::vector<Acdata>* columns, std::string* message,
+    Status describe(const std::string& table, std::vector<ACDATA>* columns, std::string* message,
                     SuiteProcedureLogin who = login()) {
         return suite_procedure_describe(host, who, table, columns, message);
     }
@@ -38,7 +38,7 @@ TEST_F(DescribeBackend, EveryColumnKindAsTheRecordLaysItOut) {
     sql("CREATE TABLE KINDS (V VARCHAR2(4000), C CHAR(10) NOT NULL, N102 NUMBER(10,2), N5 NUMBER(5), N NUMBER, "
         "NNEG NUMBER(7,-2), D DATE, T TIMESTAMP, L CLOB, R RAW(16), "
         "\"A_COLUMN_NAME_OF_MORE_THAN_32_BYTES\" NUMBER)");
-    std::vector<Acdata> columns;
+    std::vector<ACDATA> columns;
     std::string message;
     ASSERT_EQ(describe("KINDS", &columns, &message), 0) << message;
 
@@ -57,7 +57,7 @@ TEST_F(DescribeBackend, EveryColumnKindAsTheRecordLaysItOut) {
     };
     ASSERT_EQ(columns.size(), std::size(expected));
     for (size_t i = 0; i < columns.size(); ++i) {
-        const Acdata& a = columns[i];
+        const ACDATA& a = columns[i];
         const ExpectedColumn& e = expected[i];
         SCOPED_TRACE(e.name);
         std::string name(e.name);
@@ -89,7 +89,7 @@ TEST_F(DescribeBackend, TraceLinesWithRoutineEntryTracing) {
     config.trace.routine_entry = 1;
     host_set_trace(host, config.trace);
     sql("CREATE TABLE TRACED (ID NUMBER(4), NAME VARCHAR2(8))");
-    std::vector<Acdata> columns;
+    std::vector<ACDATA> columns;
     std::string message;
     ASSERT_EQ(describe("TRACED", &columns, &message), 0) << message;
     for (const char* line : {"Begin routine qbdescrb()", "QBDESCRB: QBENGINE loaded.",
@@ -119,7 +119,7 @@ TEST_F(DescribeBackend, TableNamesAsTheQueryWritesThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
-        std::vector<Acdata> columns;
+        std::vector<ACDATA> columns;
         std::string message;
         Status s = describe(c.given, &columns, &message);
         EXPECT_TRUE(received(c.query));
@@ -147,7 +147,7 @@ TEST_F(DescribeBackend, FailuresLeaveTheirMessageInTheRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<Acdata> columns;
+        std::vector<ACDATA> columns;
         std::string message;
         EXPECT_EQ(describe(c.table, &columns, &message, c.who), kDescribeFailed);
         EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
@@ -160,7 +160,7 @@ TEST_F(DescribeBackend, FailuresLeaveTheirMessageInTheRequest) {
 
 TEST_F(DescribeBackend, AllBlankUserAndPasswordAreNotGiven) {
     // Neither is handed to the logon, which Oracle then refuses.
-    std::vector<Acdata> columns;
+    std::vector<ACDATA> columns;
     std::string message;
     Status s = describe("PRESENT", &columns, &message, {"", "", "orcl"});
     EXPECT_EQ(s, kDescribeFailed);
@@ -169,7 +169,7 @@ TEST_F(DescribeBackend, AllBlankUserAndPasswordAreNotGiven) {
 
 TEST_F(DescribeBackend, AnEngineThatCannotBeLoaded) {
     restart_with_only("qbdescrb.so");
-    std::vector<Acdata> columns;
+    std::vector<ACDATA> columns;
     std::string message;
     EXPECT_EQ(describe("PRESENT", &columns, &message), kDescribeFailed);
     EXPECT_NE(message.find("QBENGINE"), std::string::npos) << message;

@@ -57,7 +57,7 @@ protected:
     }
     Status begin(const std::string& table, const std::vector<SuiteLoadColumn>& columns, bool append = false,
                  SuiteProcedureLogin who = login()) {
-        std::vector<Acdata> records;
+        std::vector<ACDATA> records;
         for (const SuiteLoadColumn& c : columns) records.push_back(suite_acdata(c));
         return suite_load_begin(host, who, table, "", records, append, &run_);
     }

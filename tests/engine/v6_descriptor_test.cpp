@@ -167,7 +167,7 @@ TEST_F(V6DescriptorTest, TheBlocksComeFromTheStreamInTurn) {
         EXPECT_EQ(block->header->clause_lines, static_cast<int32_t>(clause.size()));
         EXPECT_EQ(block->record->column_count, 2);
         EXPECT_EQ(std::string(block->record->tablespace, 5), "USERS");
-        EXPECT_EQ(block->columns[1].colcode, 1u);
+        EXPECT_EQ(block->columns[1].oracle_type, 1u);
         EXPECT_EQ(block->columns[1].host_length, 8);
         if (clause.empty()) {
             EXPECT_EQ(clause_text, nullptr);
@@ -283,19 +283,19 @@ TEST_F(V6DescriptorTest, ColumnRecordsBecomeColumnDescriptions) {
         EXPECT_EQ((b.flags & kBindNotNull) != 0, e.not_null);
     }
     EXPECT_EQ(std::string(t->columns->items[1].column->name, t->columns->items[1].column->name_length), "SNAME");
-    EXPECT_EQ(records[1].collen, 8u) << "a length of 0 takes the host length";
+    EXPECT_EQ(records[1].length, 8u) << "a length of 0 takes the host length";
     EXPECT_EQ(t->columns->items[2].date_class, kDateClassDatetime);
 }
 
 TEST_F(V6DescriptorTest, NameAccessorsCutAtTheNulAndTheBlanks) {
     ACDATA records[2];
     std::memset(records, ' ', sizeof records);
-    std::memcpy(records[0].colname, "SHORT", 5);
-    records[0].colname_end = '\0';
-    std::memcpy(records[1].colname, std::string(32, 'L').data(), 32);
-    records[1].colname_end = '\0';
-    std::memcpy(records[0].second_format, "AB\0CD", 5);
-    std::memcpy(records[1].second_format, "DOLLAR12", 8);
+    std::memcpy(records[0].name, "SHORT", 5);
+    records[0].name_end = '\0';
+    std::memcpy(records[1].name, std::string(32, 'L').data(), 32);
+    records[1].name_end = '\0';
+    std::memcpy(records[0].format2, "AB\0CD", 5);
+    std::memcpy(records[1].format2, "DOLLAR12", 8);
     using NameFn = Status (*)(const ACDATA*, int32_t, ColumnNameOut*);
     ColumnNameOut out{};
     const struct {

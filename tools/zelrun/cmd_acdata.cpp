@@ -71,7 +71,7 @@ int zelrun_acdata(ZelrunContext& ctx) {
         std::fprintf(stderr, "zelrun acdata: the host could not be created\n");
         return 1;
     }
-    std::vector<Acdata> columns;
+    std::vector<ACDATA> columns;
     std::string message;
     Status s = suite_procedure_describe(ctx.host, login, arguments.table, &columns, &message);
     wipe_secret(login.password.data(), login.password.size());
@@ -82,7 +82,7 @@ int zelrun_acdata(ZelrunContext& ctx) {
         rc = 1;
     } else {
         std::printf("COLNAME\tCOLTYPE\tCOLLEN\tscale\tCOLCODE\ttype\tnullable\n");
-        for (const Acdata& a : columns) {
+        for (const ACDATA& a : columns) {
             std::string name(a.name, sizeof a.name);
             name.erase(name.find_last_not_of(' ') + 1);
             std::printf("%s\t%s\t%u\t%d\t%u\t%c\t%u\n", name.c_str(),

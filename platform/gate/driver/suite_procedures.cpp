@@ -46,7 +46,7 @@ Status run_operation(SuiteLoad* load, int32_t operation) {
 }  // namespace
 
 Status suite_procedure_describe(Host* host, const SuiteProcedureLogin& login, const std::string& table,
-                                std::vector<Acdata>* columns, std::string* message) {
+                                std::vector<ACDATA>* columns, std::string* message) {
     columns->clear();
     message->clear();
     void* module = nullptr;
@@ -78,8 +78,8 @@ Status suite_procedure_describe(Host* host, const SuiteProcedureLogin& login, co
     return s;
 }
 
-Acdata suite_acdata(const SuiteLoadColumn& column) {
-    Acdata a{};
+ACDATA suite_acdata(const SuiteLoadColumn& column) {
+    ACDATA a{};
     put_field(a.name, sizeof a.name, column.name);
     std::memcpy(a.type_text, column.type_text.data(), std::min(sizeof a.type_text, column.type_text.size()));
     put_field(a.format, sizeof a.format, column.format);
@@ -96,7 +96,7 @@ Acdata suite_acdata(const SuiteLoadColumn& column) {
 }
 
 Status suite_load_begin(Host* host, const SuiteProcedureLogin& login, const std::string& table,
-                        const std::string& tablespace, const std::vector<Acdata>& columns, bool append,
+                        const std::string& tablespace, const std::vector<ACDATA>& columns, bool append,
                         SuiteLoad* load) {
     load->host = host;
     load->columns = columns;
@@ -110,7 +110,7 @@ Status suite_load_begin(Host* host, const SuiteProcedureLogin& login, const std:
     LoadContext& c = load->context;
     c.acdata_count = static_cast<int32_t>(load->columns.size());
     c.loaded_count = static_cast<int32_t>(
-        std::count_if(load->columns.begin(), load->columns.end(), [](const Acdata& a) { return a.load == kAcdataLoad; }));
+        std::count_if(load->columns.begin(), load->columns.end(), [](const ACDATA& a) { return a.load == kAcdataLoad; }));
     c.options = &load->options;
     c.columns = load->columns.data();
     c.callbacks = load->callbacks;
@@ -148,7 +148,7 @@ Status suite_load_row(SuiteLoad* load, const std::vector<SuiteLoadValue>& row) {
     load->numbers.reserve(row.size());
     load->values.clear();
     size_t k = 0;
-    for (const Acdata& a : load->columns) {
+    for (const ACDATA& a : load->columns) {
         if (a.load != kAcdataLoad) continue;
         const SuiteLoadValue empty{};
         const SuiteLoadValue& v = k < row.size() ? row[k] : empty;
@@ -182,7 +182,7 @@ void suite_load_end(SuiteLoad* load) {
 Status suite_load_table(Host* host, const SuiteProcedureLogin& login, const std::string& table,
                         const std::string& tablespace, const std::vector<SuiteLoadColumn>& columns,
                         const std::vector<std::vector<SuiteLoadValue>>& rows, bool append) {
-    std::vector<Acdata> records;
+    std::vector<ACDATA> records;
     for (const SuiteLoadColumn& c : columns) records.push_back(suite_acdata(c));
     SuiteLoad load;
     Status s = suite_load_begin(host, login, table, tablespace, records, append, &load);

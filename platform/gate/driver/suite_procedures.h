@@ -22,7 +22,7 @@ struct SuiteProcedureLogin {
 // One run of qbdescrb: its result; on 0 the ACDATA records, otherwise the
 // message it wrote.
 Status suite_procedure_describe(Host* host, const SuiteProcedureLogin& login, const std::string& table,
-                                std::vector<Acdata>* columns, std::string* message);
+                                std::vector<ACDATA>* columns, std::string* message);
 
 // One column of a load as the procedure describes it in an ACDATA record.
 struct SuiteLoadColumn {
@@ -38,7 +38,7 @@ struct SuiteLoadColumn {
     bool nullable = true;
     bool load = true;
 };
-Acdata suite_acdata(const SuiteLoadColumn& column);
+ACDATA suite_acdata(const SuiteLoadColumn& column);
 
 // A value of one loaded column: a number (dates too), or a text that is
 // blank padded to the column's host length.
@@ -56,7 +56,7 @@ struct SuiteLoad {
     LoadOptions options{};
     LoadContext context{};
     void* callbacks[kLoadCallbackSlots] = {};
-    std::vector<Acdata> columns;
+    std::vector<ACDATA> columns;
     std::vector<void*> values;
     std::vector<std::string> texts;
     std::vector<double> numbers;
@@ -65,7 +65,7 @@ struct SuiteLoad {
 
 // Makes the procedure's records, loads qbtblldr and runs its entry.
 Status suite_load_begin(Host* host, const SuiteProcedureLogin& login, const std::string& table,
-                        const std::string& tablespace, const std::vector<Acdata>& columns, bool append,
+                        const std::string& tablespace, const std::vector<ACDATA>& columns, bool append,
                         SuiteLoad* load);
 // The entry once more, as at another start of the procedure.
 Status suite_load_entry(SuiteLoad* load);
