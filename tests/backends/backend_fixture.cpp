@@ -86,15 +86,7 @@ void BackendTest::sql(const std::string& text) {
 }
 
 std::vector<std::string> BackendTest::journal_texts() const {
-    std::vector<std::string> texts;
-    std::istringstream lines(read_file(journal_));
-    std::string line;
-    while (std::getline(lines, line)) {
-        size_t first = line.find('\t');
-        size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
-        if (second != std::string::npos) texts.push_back(line.substr(second + 1));
-    }
-    return texts;
+    return journal_statement_texts(journal_);
 }
 
 bool BackendTest::received(const std::string& text) const {

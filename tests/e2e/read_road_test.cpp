@@ -78,15 +78,7 @@ protected:
     }
     // Statement texts the database received, in order.
     std::vector<std::string> journal_texts() {
-        std::vector<std::string> texts;
-        std::istringstream lines(read_file(journal_));
-        std::string line;
-        while (std::getline(lines, line)) {
-            size_t first = line.find('\t');
-            size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
-            if (second != std::string::npos) texts.push_back(line.substr(second + 1));
-        }
-        return texts;
+        return journal_statement_texts(journal_);
     }
 
     RunResult zelrun(const std::string& args, const std::string& err = "") {

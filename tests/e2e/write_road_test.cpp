@@ -73,15 +73,7 @@ protected:
         ASSERT_EQ(suite_library_run_sql(library_, text, &message), 0) << text << ": " << message;
     }
     std::vector<std::string> journal_texts() {
-        std::vector<std::string> texts;
-        std::istringstream lines(read_file(journal_));
-        std::string line;
-        while (std::getline(lines, line)) {
-            size_t first = line.find('\t');
-            size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
-            if (second != std::string::npos) texts.push_back(line.substr(second + 1));
-        }
-        return texts;
+        return journal_statement_texts(journal_);
     }
     bool received(const std::string& text) {
         std::vector<std::string> texts = journal_texts();

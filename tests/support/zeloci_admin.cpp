@@ -81,6 +81,18 @@ bool make_scott_database(const std::string& dir, const std::string& password) {
     return true;
 }
 
+std::vector<std::string> journal_statement_texts(const std::string& path) {
+    std::vector<std::string> texts;
+    std::ifstream lines(path);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+        if (second != std::string::npos) texts.push_back(line.substr(second + 1));
+    }
+    return texts;
+}
+
 void clear_zeloci_knobs() {
     for (const char* knob :
          {"ZELOCI_ALIASES", "ZELOCI_JOURNAL", "ZELOCI_FAIL_AT", "ZELOCI_ROUNDTRIP_US", "ZELOCI_SERVER_RELEASE",

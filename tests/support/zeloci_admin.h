@@ -23,5 +23,9 @@ void write_text_file(const std::string& path, const std::string& text);
 // options file DIR/lib that connects to it. False when a step failed.
 bool make_scott_database(const std::string& dir, const std::string& password);
 
+// The statement texts of a journal the OCI library wrote (ZELOCI_JOURNAL),
+// in the order the database received them.
+std::vector<std::string> journal_statement_texts(const std::string& path);
+
 // Unsets every environment knob of the OCI library.
 void clear_zeloci_knobs();
