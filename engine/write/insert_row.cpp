@@ -25,6 +25,7 @@
 #include "engine/read/table_reference.h"
 #include "engine/write/array_execute.h"
 #include "engine/write/bulk_load.h"
+#include "engine/write/row_values.h"
 #include "engine/write/write_common.h"
 
 namespace {
@@ -34,7 +35,6 @@ constexpr uint32_t kBindAllocFlags = kPoolZeroFill;
 constexpr uint16_t kOracleTypeBinaryFloat = 100;
 constexpr uint16_t kOracleTypeBinaryDouble = 101;
 
-constexpr uint64_t kExponentMask = 0x7FF0000000000000ull;
 constexpr uint32_t kVarrawPrefixBytes = 2;
 constexpr uint32_t kLongPrefixBytes = 4;
 // Room for a date, time or datetime text with nine fraction digits.
@@ -47,35 +47,6 @@ constexpr int32_t kDescribeForTypeCheck = 3;
 // ---------------------------------------------------------------------------
 // Columns written.
 // ---------------------------------------------------------------------------
-
-// The columns a call writes: the ColumnList's mapped columns through its
-// index map when it has a mapped count, else all its columns in order.
-struct WrittenColumns {
-    ColumnList* list = nullptr;
-    int32_t count = 0;
-    bool mapped = false;
-
-    BindItem* item(int32_t i) const {
-        if (!mapped) return &list->items[i];
-        const int32_t at = list->index_map[i];
-        return at >= 0 && at < list->total_count ? &list->items[at] : nullptr;
-    }
-};
-
-WrittenColumns written_columns(TableHandle* table) {
-    WrittenColumns w;
-    w.list = table->columns;
-    TableState* state = table_state(table);
-    if (w.list != nullptr && w.list->items != nullptr && w.list->matched_count > 0 && w.list->index_map != nullptr) {
-        w.mapped = true;
-        w.count = w.list->matched_count;
-        state->flags |= kTableInsertByIndexMap;
-    } else {
-        w.count = column_list_count(w.list);
-        state->flags &= ~kTableInsertByIndexMap;
-    }
-    return w;
-}
 
 bool every_item_valid(const WrittenColumns& w) {
     for (int32_t i = 0; i < w.count; ++i) {
@@ -186,10 +157,6 @@ const OptionText* user_given_sql_text(const OptionEntry* entry) {
     return option_sql_text_empty(text) ? nullptr : text;
 }
 
-bool empty_char_is_null(const TableHandle* table, const CliColumn& column) {
-    const OptionEntry* rule = common_option(table->dataset_options, kComDsMissingCharRule);
-    return option_is(rule, "YES") || (option_is(rule, "ZEL") && column.nullable != 0);
-}
 
 TextOutcome build_insert_text(TableHandle* table, const WrittenColumns& w, EngineStatement* insert) {
     EngineHandle engine = table_engine(table);
@@ -398,70 +365,10 @@ Status prepare_and_bind(TableHandle* table, EngineStatement* insert) {
 // Value conversion of one row.
 // ---------------------------------------------------------------------------
 
-struct MissingText {
-    const char* text = nullptr;
-    uint32_t length = 0;
-};
-
-MissingText missing_text(const TableHandle* table) {
-    MissingText m;
-    const OptionEntry* entry = common_option(table->dataset_options, kComDsMissingCharText);
-    if (option_given(entry) && entry->value != nullptr && entry->value->given.text != nullptr &&
-        entry->value->given.length > 0) {
-        m.text = entry->value->given.text;
-        m.length = static_cast<uint32_t>(entry->value->given.length);
-    }
-    return m;
-}
-
-// The value of one column in the suite's row.
-struct SourceValue {
-    const uint8_t* bytes = nullptr;
-    uint32_t length = 0;
-    bool by_reference = false;   // a kind-6 text with its length field
-};
-
-SourceValue source_value(const BindItem& b, const uint8_t* row) {
-    SourceValue v;
-    const uint8_t* at = row + b.row_offset;
-    if (b.kind != kBindKindByReference) {
-        v.bytes = at;
-        v.length = static_cast<uint32_t>(std::max(b.value_length, 0));
-        return v;
-    }
-    const char* text = nullptr;
-    std::memcpy(&text, at, sizeof text);
-    v.bytes = reinterpret_cast<const uint8_t*>(text);
-    v.by_reference = true;
-    // A by-reference value without a length field has no length to trust:
-    // it counts as empty rather than reading an unknown number of bytes.
-    int32_t length = 0;
-    if (b.length_slot_indicator > 0) std::memcpy(&length, row + b.length_slot_offset, sizeof length);
-    v.length = text != nullptr && length > 0 ? static_cast<uint32_t>(length) : 0;
-    return v;
-}
-
-uint32_t trimmed_length(const SourceValue& v, const CliColumn& c) {
-    if (v.bytes == nullptr || v.length == 0) return 0;
-    if ((c.flags & kCliColEngine100) != 0) {
-        int64_t units = length_without_trailing_blanks_w(reinterpret_cast<const char16_t*>(v.bytes), v.length / 2);
-        return static_cast<uint32_t>(2 * units);
-    }
-    return static_cast<uint32_t>(trim_trailing_blanks(reinterpret_cast<const char*>(v.bytes),
-                                                      static_cast<int32_t>(v.length)));
-}
-
 bool all_blanks(const SourceValue& v) {
     for (uint32_t i = 0; i < v.length; ++i)
         if (v.bytes[i] != ' ') return false;
     return true;
-}
-
-bool missing_number(const uint8_t* bytes, uint32_t length) {
-    if (length < sizeof(uint64_t)) return false;
-    uint64_t bits = 0;
-    std::memcpy(&bits, bytes, sizeof bits);
-    return (bits & kExponentMask) == kExponentMask;
 }
 
 // The row-r slots of a bind column.

@@ -51,9 +51,6 @@ void host_install_unavailable_services(Host* host) {
     }
     install_cli_unbound(host, std::make_integer_sequence<int, kCliSlots>{});
 
-    // Services of kinds this host does not offer yet: files, pipes, commands,
-    // settings, streams.
-    install_unavailable<kVecFiles>(host, std::integer_sequence<int, kSvcFilerefAssign, kSvcFileOpen, kSvcFileInfo,
-                                                                kSvcFileClose, kSvcFileDelete, kSvcOsCommand,
-                                                                kSvcSettingGet, kSvcSettingSet, kSvcStreamRead>{});
+    // Services of kinds this host does not offer yet: streams.
+    install_unavailable<kVecFiles>(host, std::integer_sequence<int, kSvcStreamRead>{});
 }
