@@ -427,7 +427,16 @@ constexpr Status kStatusInvalidDate = status_from_bits(0x80000820u);         // 
 constexpr Status kStatusNotANumber = status_from_bits(0x80000821u);          // 1/33
 constexpr Status kStatusNumberOverflow = status_from_bits(0x80000822u);      // 1/34
 constexpr Status kStatusPasswordForm = status_from_bits(0x80000823u);        // 1/35
-constexpr Status kStatusStreamEnded = status_from_bits(0x80000824u);         // 1/36
+constexpr Status kStatusFileNotAssigned = status_from_bits(0x80000824u);     // 1/36
+constexpr Status kStatusFileOpenFailed = status_from_bits(0x80000825u);      // 1/37, insert: name
+constexpr Status kStatusFileWriteFailed = status_from_bits(0x80000826u);     // 1/38
+constexpr Status kStatusFileReadFailed = status_from_bits(0x80000827u);      // 1/39
+constexpr Status kStatusFileDeleteFailed = status_from_bits(0x80000828u);    // 1/40, insert: name
+constexpr Status kStatusPipeCommandFailed = status_from_bits(0x80000829u);   // 1/41
+// A command behind a pipe that ended with exit code 2 (completed with
+// warnings): a warning, so the close itself counts as done.
+constexpr Status kStatusPipeCommandWarnings = status_from_bits(0x1000082Au); // 1/42
+constexpr Status kStatusStreamEnded = status_from_bits(0x8000082Bu);         // 1/43
 constexpr Status kStatusFormatNotFound = status_from_bits(0x80066001u);      // 204/1, insert: name
 constexpr Status kStatusFormatNotNumeric = status_from_bits(0x80066008u);    // 204/8
 

@@ -44,35 +44,6 @@ constexpr int32_t kDescribeForTypeCheck = 3;
 // Columns written.
 // ---------------------------------------------------------------------------
 
-// The columns a call writes: the ColumnList's mapped columns through its
-// index map when it has a mapped count, else all its columns in order.
-struct WrittenColumns {
-    ColumnList* list = nullptr;
-    int32_t count = 0;
-    bool mapped = false;
-
-    BindItem* item(int32_t i) const {
-        if (!mapped) return &list->items[i];
-        const int32_t at = list->index_map[i];
-        return at >= 0 && at < list->total_count ? &list->items[at] : nullptr;
-    }
-};
-
-WrittenColumns written_columns(TableHandle* table) {
-    WrittenColumns w;
-    w.list = table->columns;
-    TableState* state = table_state(table);
-    if (w.list != nullptr && w.list->items != nullptr && w.list->matched_count > 0 && w.list->index_map != nullptr) {
-        w.mapped = true;
-        w.count = w.list->matched_count;
-        state->flags |= kTableInsertByIndexMap;
-    } else {
-        w.count = column_list_count(w.list);
-        state->flags &= ~kTableInsertByIndexMap;
-    }
-    return w;
-}
-
 bool every_item_valid(const WrittenColumns& w) {
     for (int32_t i = 0; i < w.count; ++i) {
         const BindItem* b = w.item(i);

@@ -43,3 +43,32 @@ inline bool plain_identifier(const char* text, int32_t length) {
 inline bool quote_column_name(const TableHandle* table, const char* name, int32_t length) {
     return quote_column_names(table) || !plain_identifier(name, length);
 }
+
+// The columns a call writes: the ColumnList's mapped columns through its
+// index map when it has a mapped count, else all its columns in order.
+struct WrittenColumns {
+    ColumnList* list = nullptr;
+    int32_t count = 0;
+    bool mapped = false;
+
+    BindItem* item(int32_t i) const {
+        if (!mapped) return &list->items[i];
+        const int32_t at = list->index_map[i];
+        return at >= 0 && at < list->total_count ? &list->items[at] : nullptr;
+    }
+};
+
+inline WrittenColumns written_columns(TableHandle* table) {
+    WrittenColumns w;
+    w.list = table->columns;
+    TableState* state = table_state(table);
+    if (w.list != nullptr && w.list->items != nullptr && w.list->matched_count > 0 && w.list->index_map != nullptr) {
+        w.mapped = true;
+        w.count = w.list->matched_count;
+        state->flags |= kTableInsertByIndexMap;
+    } else {
+        w.count = column_list_count(w.list);
+        state->flags &= ~kTableInsertByIndexMap;
+    }
+    return w;
+}

@@ -163,6 +163,12 @@ size_t host_stream_left(Host* host, const HostStream* stream);
 // The scripted login answers, as the ZELGATE stand-in reads them.
 Status host_login_answer_next(Host* host, HostLoginAnswer* answer);
 
+// A command line split into arguments as the host's command and pipe
+// services split it.
+std::vector<std::string> host_split_command(const std::string& line);
+// The value of a numbered host setting (0 when never set).
+int32_t host_setting_value(Host* host, uint32_t id);
+
 // Attention and task end, as the user or the host's own end of a task
 // would cause them; the handlers run on the calling thread.
 // host_raise_attention: the attention handler's answer, -1 when none is

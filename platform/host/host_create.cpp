@@ -125,6 +125,7 @@ Host* host_create(const HostConfig& config) {
     host_install_standin_services(host);
     host_install_platform_services(host);
     host_install_thread_services(host);
+    host_install_file_services(host);
 
     for (int v = 0; v < kHostVectorCount; ++v) {
         if (v < kHostServiceVectors) {
@@ -155,6 +156,7 @@ void host_destroy(Host* host) {
     host_close_sinks(host);
     if (host_live() == host) g_live_host.store(nullptr, std::memory_order_release);
     host_free_threading(host);
+    host_free_files(host);
     delete host;
 }
 

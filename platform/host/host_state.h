@@ -43,6 +43,7 @@ struct HostInterfaceEntry {
 
 struct HostPoolImpl;
 struct HostThreading;
+struct HostFiles;
 
 struct HostSinkState {
     HostSink config;
@@ -141,6 +142,8 @@ struct Host {
     // Threads, events, heaps, kernel events, attention and task-end handlers
     // (threads_events.cpp, attention.cpp).
     HostThreading* threading = nullptr;
+    // File references and numbered settings (files_commands.cpp).
+    HostFiles* files = nullptr;
 };
 
 // The live host (one per process); services find their host through it.
@@ -168,6 +171,7 @@ void host_install_unavailable_services(Host* host);
 void host_install_platform_services(Host* host);
 // After the platform services: threads, events, heaps, kernel events, attention.
 void host_install_thread_services(Host* host);
+void host_install_file_services(Host* host);
 
 // Tear-down helpers, called by host_destroy in this order.
 void host_release_all_threads(Host* host);  // joins what the host made; first of all
@@ -175,7 +179,8 @@ void host_release_all_modules(Host* host);
 void host_release_all_pools(Host* host);
 void host_release_all_libraries(Host* host);
 void host_close_sinks(Host* host);
-void host_free_threading(Host* host);  // last, just before the host itself
+void host_free_threading(Host* host);
+void host_free_files(Host* host);  // last, just before the host itself
 void host_fill_thread_counters(Host* host, HostCounters* counters);
 
 // Sinks: one line each (no line end in the text).

@@ -39,7 +39,14 @@ constexpr CatalogEntry kCatalog[] = {
     {1, 33, "The text is not a number."},
     {1, 34, "The number is too large."},
     {1, 35, "The stored password is not in the host's form."},
-    {1, 36, "The stream ended before the bytes asked for."},
+    {1, 36, "The file reference is not assigned."},
+    {1, 37, "File %s could not be opened."},
+    {1, 38, "Writing to the file failed."},
+    {1, 39, "Reading from the file failed."},
+    {1, 40, "File %s could not be deleted."},
+    {1, 41, "The command behind the pipe failed."},
+    {1, 42, "The command behind the pipe completed with warnings."},
+    {1, 43, "The stream ended before the bytes asked for."},
 
     // Set 2: write continuation.
     {2, 9, "One record was written; write the rest again."},

@@ -1,5 +1,5 @@
-// Vector entries without a service yet: each answers 0x8000080B and says
-// in the log which service was asked for, so a missing piece shows at once.
+// Vector entries without a service: each answers 0x8000080B and says in
+// the log which service was asked for, so a missing piece shows at once.
 #include <string>
 #include <utility>
 
@@ -27,11 +27,6 @@ Status unassigned() {
     return kStatusUnknownRequest;
 }
 
-template <int V, int... S>
-void install_unavailable(Host* host, std::integer_sequence<int, S...>) {
-    ((host->services[V][S] = reinterpret_cast<void*>(&unavailable<V, S>)), ...);
-}
-
 // The client-call vector before an interface is bound.
 constexpr int kCliSlots = 31;
 template <int... S>
@@ -50,10 +45,4 @@ void host_install_unavailable_services(Host* host) {
         host->cli_unbound[s] = reinterpret_cast<void*>(&unassigned);
     }
     install_cli_unbound(host, std::make_integer_sequence<int, kCliSlots>{});
-
-    // Services of kinds this host does not offer yet: files, pipes, commands,
-    // settings.
-    install_unavailable<kVecFiles>(host, std::integer_sequence<int, kSvcFilerefAssign, kSvcFileOpen, kSvcFileInfo,
-                                                                kSvcFileClose, kSvcFileDelete, kSvcOsCommand,
-                                                                kSvcSettingGet, kSvcSettingSet>{});
 }

@@ -19,17 +19,12 @@
 #include "platform/gate/driver/suite_read.h"
 #include "platform/gate/driver/suite_sql.h"
 #include "platform/gate/driver/suite_write.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/shell_run.h"
 #include "tests/support/zeloci_admin.h"
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return text.substr(0, n);
-}
 
 constexpr char kPassword[] = "Wr-4h8sLq2";
 constexpr double k1Jan2000 = 14610;
@@ -58,20 +53,11 @@ protected:
         ASSERT_EQ(s, 0) << host_status_text(host, s);
     }
     void TearDown() override {
-        if (library_ != nullptr) {
-            if (library_->request != nullptr && library_->request->connection != nullptr)
-                suite_library_disconnect(library_);
-            suite_library_free(library_);
-            delete library_;
-            library_ = nullptr;
-        }
+        release_library(&library_);
         HostTest::TearDown();
         unsetenv("ZELOCI_JOURNAL");
     }
-    void sql(const std::string& text) {
-        std::string message;
-        ASSERT_EQ(suite_library_run_sql(library_, text, &message), 0) << text << ": " << message;
-    }
+    void sql(const std::string& text) { run_library_sql(library_, text); }
     std::vector<std::string> journal_texts() {
         return journal_statement_texts(journal_);
     }
@@ -93,32 +79,6 @@ protected:
                          err);
     }
 
-    static SuiteNewColumn column(const std::string& name, uint8_t kind, int32_t length, const std::string& format,
-                                 int32_t width, int32_t decimals = 0) {
-        SuiteNewColumn c;
-        c.name = name;
-        c.kind = kind;
-        c.length = length;
-        c.format = format;
-        c.format_width = width;
-        c.format_decimals = decimals;
-        return c;
-    }
-    static SuiteValue number(double v) {
-        SuiteValue value;
-        value.number = v;
-        return value;
-    }
-    static SuiteValue missing() {
-        SuiteValue value;
-        value.missing = true;
-        return value;
-    }
-    static SuiteValue text(const std::string& t) {
-        SuiteValue value;
-        value.text = t;
-        return value;
-    }
 
     static std::string* dir_;
     std::string journal_;
@@ -415,6 +375,21 @@ TEST_F(WriteRoad, UpdateAndDeleteTheRowsOfAnOpenForUpdate) {
     std::vector<std::string> seen;
     for (const SuiteRow& r : back) seen.push_back(std::to_string(static_cast<int>(r[0].number)) + " " + trimmed(r[1].text));
     EXPECT_EQ(seen, (std::vector<std::string>{"1 row", "2 even 2", "4 even 4", "5 row"}));
+}
+
+TEST_F(WriteRoad, ZelrunLoadThroughTheLoaderReportsItsNoteAsDone) {
+    const std::string csv = *dir_ + "/bulk.csv";
+    std::ofstream(csv) << "ID:4.,NAME:$10.\n1,Ada\n2,Bob\n";
+    setenv("SQLLDRPATH", (std::string(ZEL_TEST_BIN_DIR) + "/sqlldr").c_str(), 1);
+    setenv("WORK", (*dir_ + "/").c_str(), 1);
+    RunResult r = zelrun("load --libname-file " + shell_quoted(*dir_ + "/lib") + " BULKPEOPLE " + shell_quoted(csv) +
+                         " --dsoptions SQLLDR=YES");
+    unsetenv("SQLLDRPATH");
+    unsetenv("WORK");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("SQL*Loader has run; its log is"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 Rows successfully loaded."), std::string::npos) << r.out;
+    EXPECT_EQ(read_back("BULKPEOPLE").size(), 2u);
 }
 
 }  // namespace

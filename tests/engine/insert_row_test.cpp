@@ -371,13 +371,17 @@ TEST_F(InsertRowTest, ColumnCountThatChangesIsRefused) {
 TEST_F(InsertRowTest, BulkLoadOnAnExistingTablePreparesNoInsert) {
     try_sql("DROP TABLE INS_L");
     run_sql("CREATE TABLE INS_L (N NUMBER)");
-    SuiteWrite* w = open_existing("INS_L", "SQLLDR=YES");
+    SuiteWrite* w = open_existing("INS_L", "SQLLDR=YES BL_SUPPRESS_ACTUAL_LOAD=YES BL_DEFAULT_DIR='" +
+                                               make_temp_dir() + "/'");
     probe_.install(host_kernel(host), connection());
-    EXPECT_EQ(hex(insert(w, {num(1)})), hex(kStatusUnknownRequest)) << "the bulk loader is not in this build";
+    EXPECT_EQ(hex(insert(w, {num(1)})), hex(0));
     EXPECT_EQ(probe_.count(kCliSlotPrepare), 0);
     EXPECT_NE(table_flags(w) & kTableBulkIntoExisting, 0u);
-    EXPECT_NE(request_flags(w) & kRequestRowCallbackFailed, 0u);
-    EXPECT_EQ(insert_statement(w), nullptr);
+    EXPECT_NE(table_flags(w) & kTableBulkLoadPrepared, 0u);
+    EXPECT_EQ(request_flags(w) & kRequestRowCallbackFailed, 0u);
+    EXPECT_NE(insert_statement(w), nullptr);
+    probe_.remove();
+    EXPECT_EQ(hex(close(w)), hex(0)) << "a suppressed load runs nothing";
 }
 
 TEST_F(InsertRowTest, PrepareAndExecuteAreTracedWithTheirStatementNumbers) {

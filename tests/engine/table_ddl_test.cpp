@@ -133,10 +133,11 @@ TEST_F(TableDdlTest, CreateFailuresComeBackAsTheyAre) {
     EXPECT_EQ(w->table.table->error.native_code, -955);
     EXPECT_NE(host_status_text(host, s).find("ORA-00955"), std::string::npos);
 
-    // SQLLDR=YES hands over to the bulk load after the table was made.
+    // SQLLDR=YES hands over to the bulk load after the table was made; a
+    // load method other than INSERT is refused for a new table.
     drop_quietly("DDL_B");
-    SuiteWrite* b = open_new("DDL_B", {number("N")}, "SQLLDR=YES");
-    EXPECT_EQ(hex(create(b)), hex(kStatusUnknownRequest));
+    SuiteWrite* b = open_new("DDL_B", {number("N")}, "SQLLDR=YES BL_LOAD_METHOD=APPEND");
+    EXPECT_EQ(hex(create(b)), hex(0x8002582B));
     EXPECT_EQ(suite_table_exists(&engine, library_, "DDL_B"), 0) << "the table stays created";
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/option_values.h"
 #include "engine/core/statements.h"
 #include "engine/read/table_open.h"
+#include "engine/write/bulk_load_records.h"
 #include "tests/engine/statements_fixture.h"
 
 namespace stmttest {
@@ -307,17 +308,34 @@ TEST_F(TableOpenTest, CloseWithoutTableStateAnswersZero) {
     EXPECT_EQ(suite_table_close(t), 0);
 }
 
+// A data file that closes without a word.
+Status quiet_close(HostFile*) { return 0; }
+const HostFileOps kQuietFile = {nullptr, nullptr, &quiet_close};
+
 TEST_F(TableOpenTest, FailedBulkLoadFinishKeepsTheWholeTableState) {
     SuiteTableOptions* t = open_table("T1");
     TableState* s = state(t);
-    s->flags |= kTableBulkLoadPrepared;
+    // A load whose row failed: the loader does not run, and its missing log
+    // fails the finish.
+    HostFile data{&kQuietFile};
+    BulkLoadFileNames names{};
+    std::string log = make_temp_dir() + "/absent.log";
+    names.log.text = log.data();
+    names.log.length = static_cast<int32_t>(log.size());
+    BulkLoadState load{};
+    load.data_file = &data;
+    load.names = &names;
+    s->bulk_load = &load;
+    s->flags |= kTableBulkLoadPrepared | kTableBulkRowFailed;
     probe_.install(host_kernel(host), connection());
     EXPECT_NE(suite_table_close(t), 0);
     EXPECT_EQ(state(t), s);
     EXPECT_NE(s->statements[kStatementRead], nullptr);
     EXPECT_TRUE(probe_.calls.empty()) << "nothing closed";
     probe_.remove();
+    EXPECT_EQ(load.data_file, nullptr) << "the data file is closed once";
     s->flags &= ~kTableBulkLoadPrepared;
+    s->bulk_load = nullptr;
     EXPECT_EQ(hex(suite_table_close(t)), hex(0));
 }
 

@@ -51,16 +51,11 @@ TEST_F(KernelTest, YieldOnlyCounts) {
     EXPECT_EQ(host_event_term(), 0);
 }
 
-TEST_F(KernelTest, ServicesNotOfferedYetSayWhich) {
+TEST_F(KernelTest, AnUnassignedServiceSaysSo) {
     start();
-    EXPECT_EQ(host_file_delete("DATAFILE"), kStatusUnknownRequest);
-    int32_t exit_code = 0;
-    EXPECT_EQ(host_os_command("sqlldr", -6, &exit_code, nullptr), kStatusUnknownRequest);
     auto unassigned = reinterpret_cast<Status (*)()>(kernel()->vectors[100][7]);
     EXPECT_EQ(unassigned(), kStatusUnknownRequest);
-    EXPECT_EQ(host_log_lines(host), (std::vector<std::string>{"host service 7/5 not available",
-                                                              "host service 7/6 not available",
-                                                              "host service not assigned"}));
+    EXPECT_EQ(host_log_lines(host), (std::vector<std::string>{"host service not assigned"}));
 }
 
 TEST_F(KernelTest, ThreadObjectsAndSystemQuery) {

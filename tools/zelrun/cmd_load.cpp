@@ -240,7 +240,9 @@ int zelrun_load(ZelrunContext& ctx) {
         bool existed = false;
         Status s = suite_create_table(&engine, &library, arguments.table.table, arguments.table.dataset_options,
                                       columns, rows, &existed);
-        if (s != 0) return zelrun_fail(ctx, s);
+        // A note or warning (a bulk load's report) counts as done.
+        if (s < 0) return zelrun_fail(ctx, s);
+        if (s != 0) std::fprintf(stderr, "%s\n", suite_status_message(ctx.host, s).c_str());
         if (existed) {
             std::fprintf(stderr, "zelrun load: table %s exists already\n", arguments.table.table.c_str());
             return 1;

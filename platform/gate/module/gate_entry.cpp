@@ -115,6 +115,7 @@ Status gate_entry(EngineHandle engine, void*, uint16_t) {
     put(engine, kSlotGateEndOfTransaction, &gate_end_of_transaction);
     put(engine, kSlotGateReportErrorCode, &gate_report_error_code);
     put(engine, kSlotGateUniqueNumber, &gate_unique_number);
+    put(engine, kSlotGateWorkDirectory, &gate_work_directory);
     put(engine, kSlotGateMarkBindItem, &gate_mark_bind_item);
     put(engine, kSlotGateAllocTableHandle, &gate_alloc_table_handle);
     put(engine, kSlotGateFreeTableHandle, &gate_free_table_handle);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "common/host_calls.h"
 #include "engine/core/option_access.h"
@@ -50,6 +51,30 @@ Status gate_report_error_code(TableHandle*, Status*) { return 0; }
 Status gate_unique_number(EngineHandle, double* value) {
     if (value == nullptr) return kStatusUnknownRequest;
     *value = static_cast<double>(++g_unique_numbers);
+    return 0;
+}
+
+Status gate_work_directory(EngineHandle, char* buffer) {
+    if (buffer == nullptr) return kStatusUnknownRequest;
+    char* value = nullptr;
+    int32_t length = 0;
+    std::string directory;
+    if (host_option_get("WORK", 4, 0, 0, 0, &value, &length, kOptionHostAllocates, nullptr) == 0 && value != nullptr) {
+        directory.assign(value, static_cast<size_t>(length));
+        host_mem_free(value);
+    }
+    if (directory.empty()) {
+        char env[kGateWorkDirectoryBytes];
+        int32_t env_length = 0;
+        if (host_getenv("TMPDIR", 6, env, sizeof env, &env_length) != 0 && env_length > 0 &&
+            env_length < static_cast<int32_t>(sizeof env))
+            directory.assign(env, static_cast<size_t>(env_length));
+    }
+    if (directory.empty()) directory = "/tmp";
+    if (directory.back() != '/') directory.push_back('/');
+    if (directory.size() >= static_cast<size_t>(kGateWorkDirectoryBytes)) return kStatusFieldOverflow;
+    std::memcpy(buffer, directory.data(), directory.size());
+    buffer[directory.size()] = '\0';
     return 0;
 }
 

@@ -15,6 +15,10 @@ Status gate_end_of_transaction(TableHandle* table);
 Status gate_report_error_code(TableHandle* table, Status* result);
 // 1, 2, 3, ... for the life of the process.
 Status gate_unique_number(EngineHandle engine, double* value);
+// The suite's work directory, ending in a separator, NUL-terminated in the
+// caller's buffer of kGateWorkDirectoryBytes: the host system option WORK
+// when set, else the environment's TMPDIR, else /tmp.
+Status gate_work_directory(EngineHandle engine, char* buffer);
 // Sets the item's date class from a date, time or datetime format, and the
 // format kind that lets a numeric w.d format fix NUMBER precision and scale.
 Status gate_mark_bind_item(BindItem* item);
