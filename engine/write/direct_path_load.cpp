@@ -20,6 +20,7 @@
 #include "engine/core/table_state.h"
 #include "engine/read/sql_text_common.h"
 #include "engine/write/array_execute.h"
+#include "engine/write/bulk_load.h"
 #include "engine/write/insert_row.h"
 #include "engine/write/row_values.h"
 
@@ -32,9 +33,6 @@ constexpr int32_t kDateWidth = 10;
 constexpr int32_t kTimeWidth = 8;
 constexpr int32_t kTimeFieldWidth = 10;     // the width of an untimed HH24:MI:SS column
 constexpr int32_t kDatetimeWidth = 19;
-constexpr int32_t kDatetimeTimeAt = 11;     // where the time of a datetime text begins
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kLastPrintedSecond = 86399.49999999;
 constexpr uint32_t kRawPrefixBytes = 2;
 // Finishing a load is tried this many times before the end gives up.
 constexpr int kFinishAttempts = 3;
@@ -213,59 +211,12 @@ void write_header(const CliDirPathLoad& load) {
 // Row packing.
 // ---------------------------------------------------------------------------
 
-// The text of a datetime: the day that holds the instant, ':' and its time,
-// a time that would print as 24:00:00 carried into the next day.
-Status datetime_text(EngineGlobals* g, double x, int32_t digits, char* text, int32_t* width) {
-    double day = host_datepart(x);
-    double s = std::fmod(x, kSecondsPerDay);
-    if (s < 0) s += kSecondsPerDay;
-    if (kSecondsPerDay * day > x) day -= 1;
-    if (s > kLastPrintedSecond) {
-        if (digits == 0) {
-            s = 0;
-            day += 1;
-        } else {
-            double whole = 0;
-            const double r = std::modf(s, &whole);
-            const double p = std::pow(10.0, digits + 1);
-            if (p - r * p <= 5) {
-                s = 0;
-                day += 1;
-            }
-        }
-    }
-    Status st = host_format_apply(day, kDateWidth, 0, g->ddmmyy_format, text);
-    if (st != 0) return st;
-    text[kDateWidth] = ':';
-    const int32_t time_width = digits == 0 ? kTimeWidth : digits + 9;
-    st = host_format_apply(s, time_width, digits, g->time_format, text + kDatetimeTimeAt);
-    if (st != 0) return st;
-    *width = kDatetimeTimeAt + time_width;
-    return 0;
-}
-
-// The date text of a value by the column's date class; width 0 for any
-// other class.
+// The date text of a value by the column's date class (the loader's own
+// rules, next-day carry included); width 0 for any other class.
 Status date_text(TableHandle* table, const BindItem& b, const CliColumn& c, double value, char* text,
                  int32_t* width) {
-    EngineGlobals* g = engine_globals(table_engine(table));
     const int32_t digits = (c.flags & kCliColTimestamp) != 0 ? std::max<int32_t>(c.scale, 0) : 0;
-    *width = 0;
-    switch (b.date_class) {
-        case kDateClassDate: {
-            Status s = host_format_apply(value, kDateWidth, 0, g->ddmmyy_format, text);
-            if (s == 0) *width = kDateWidth;
-            return s;
-        }
-        case kDateClassTime: {
-            const int32_t w = digits == 0 ? kTimeWidth : digits + 9;
-            Status s = host_format_apply(value, w, digits, g->time_format, text);
-            if (s == 0) *width = w;
-            return s;
-        }
-        case kDateClassDatetime: return datetime_text(g, value, digits, text, width);
-        default: return 0;
-    }
+    return bl_date_text(table_engine(table), value, b.date_class, digits, text, width);
 }
 
 void put_text(const BindSlots& slots, const void* bytes, uint32_t n) {
