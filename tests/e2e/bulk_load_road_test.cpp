@@ -42,9 +42,7 @@ class BulkLoadRoad : public HostTest {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        ASSERT_EQ(zeloci_init(*dir_ + "/db"), 0);
-        ASSERT_EQ(zeloci_user(*dir_ + "/db", "scott", kPassword), 0);
-        write_text_file(*dir_ + "/aliases", "ORCL default = " + *dir_ + "/db\n");
+        ASSERT_TRUE(make_scott_database(*dir_, kPassword));
     }
     static void TearDownTestSuite() {
         delete dir_;

@@ -14,18 +14,12 @@
 
 #include "oci.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/zeloci_admin.h"
 
 namespace {
 
 constexpr char kPassword[] = "Ld\"9-zq";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string double_bytes(double v) {
     std::string s(sizeof v, '\0');
@@ -37,9 +31,7 @@ class LoaderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new std::string(make_temp_dir());
-        ASSERT_EQ(zeloci_init(*dir_ + "/db"), 0);
-        ASSERT_EQ(zeloci_user(*dir_ + "/db", "scott", kPassword), 0);
-        write_text_file(*dir_ + "/aliases", "ORCL default = " + *dir_ + "/db\n");
+        ASSERT_TRUE(make_scott_database(*dir_, kPassword));
     }
     static void TearDownTestSuite() {
         delete dir_;
