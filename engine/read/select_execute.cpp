@@ -23,8 +23,10 @@
 namespace {
 
 // DBMS type codes whose columns are never read ahead: 18 TIMESTAMP, 19
-// TIMESTAMP WITH (LOCAL) TIME ZONE, 38, and 41 INTERVAL DAY TO SECOND.
-constexpr uint8_t kNoReadAheadTypes[] = {18, 19, 38, 41};
+// TIMESTAMP WITH (LOCAL) TIME ZONE, 38, and 41 INTERVAL DAY TO SECOND. 34
+// INTERVAL YEAR TO MONTH too: such values are descriptors that every fetch
+// refills, so a ring slot would hand out the values of a later fetch.
+constexpr uint8_t kNoReadAheadTypes[] = {18, 19, 34, 38, 41};
 
 // The automatic rule reads ahead only with at least this many rows per
 // fetch, no row limit below kSmallRowLimit and more than one processor.

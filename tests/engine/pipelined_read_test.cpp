@@ -183,6 +183,24 @@ const RingCase kRingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rings, RingReadTest, ::testing::ValuesIn(kRingCases),
                          case_name<RingCase>);
 
+// An INTERVAL YEAR TO MONTH value is a descriptor that each fetch refills:
+// such a select list is read directly, so every row keeps its own value.
+TEST_F(RingTest, AnIntervalYearToMonthColumnIsNotReadAhead) {
+    make_numbered_table("MONTHS_SOURCE", 60);
+    fresh_table("MONTHS", "N NUMBER, YM INTERVAL YEAR TO MONTH");
+    ASSERT_EQ(run_sql("INSERT INTO MONTHS SELECT N, NUMTOYMINTERVAL(N, 'MONTH') FROM MONTHS_SOURCE"), 0);
+    OpenRead open;
+    ReadSetup setup;
+    setup.dataset_options = "BUFFSIZE=7";
+    setup.query = "SELECT N, YM FROM MONTHS ORDER BY N";
+    ASSERT_EQ(hex(open_read("MONTHS", setup, &open)), hex(0));
+    EXPECT_EQ(read_statement(open.table)->read_ahead, nullptr);
+    std::vector<SuiteRow> rows = fetch_all(&open);
+    ASSERT_EQ(rows.size(), 60u);
+    for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i][1].number, rows[i][0].number) << "row " << i;
+    finish(&open);
+}
+
 // ---------------------------------------------------------------------------
 // Fetches of the I/O thread that fail, fault or hang. The thread fetches
 // through the CliOps table of the EngineGlobals, where these stand in.
