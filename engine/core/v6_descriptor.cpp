@@ -210,6 +210,7 @@ void describe_column(TableHandle* table, ACDATA& r, BindItem* b, CliColumn* k, c
                                     ? bounded_length(r.format2, kAcdataFormatBytes)
                                     : kShortNameChars;
     b->name_length = static_cast<int16_t>(length_without_trailing(r.name, std::min(short_chars, name_length), pad));
+    b->label_length = static_cast<int16_t>(name_length);
 
     if (r.oracle_type == kOracleTypeNumber || r.oracle_type == kOracleTypeDate) {
         set_value_lengths(b, kNumberValueBytes);
@@ -303,6 +304,7 @@ Status add_rowid_item(TableHandle* table, EngineStatement* read, BindItem* item,
     item->format_width = clamp16(host_length);
     item->format_decimals = 0;
     item->name_length = static_cast<int16_t>(rowid.name_length);
+    item->label_length = static_cast<int16_t>(rowid.name_length);
     item->value_length = host_length;
     item->row_offset = row_width;
     item->column = &rowid;

@@ -183,6 +183,15 @@ void copy_rowid(const ReadColumns& r, uint64_t read_row, CliColumnSet& binds, ui
     std::memcpy(target.value, source.value, std::min(to.buffer_length, from.buffer_length));
 }
 
+// A value that lives in a descriptor of the read is bound as that
+// descriptor, and the read's next fetch writes other rows' values into it:
+// rows that bind such values cannot wait in the arrays and run at once.
+bool binds_read_descriptors(const CliColumnSet& binds, uint32_t first) {
+    for (uint32_t k = first; k < binds.count; ++k)
+        if ((binds.columns[k].flags & kCliColDescriptorSlots) != 0) return true;
+    return false;
+}
+
 // Rows per execute of both statements; above 1 the rows are buffered.
 uint32_t set_rows_per_execute(TableHandle* table, EngineStatement* statement, uint32_t rows) {
     statement->rows_per_buffer = rows;
@@ -253,7 +262,10 @@ Status build_delete(TableHandle* table, const ReadColumns& r, EngineStatement* d
 
     s = dml_prepare(table, del, "Delete statement");
     if (s != 0) return s;
-    set_rows_per_execute(table, del, dml_rows_per_execute(table, kDsUpdatebuff, kLibUpdatebuff));
+    set_rows_per_execute(table, del,
+                         binds_read_descriptors(del->binds, 0)
+                             ? 1
+                             : dml_rows_per_execute(table, kDsUpdatebuff, kLibUpdatebuff));
     s = orubuf(table, kStatementDelete, kRowArrayBindSet, kRowArrayModeBuffer);
     if (s != 0) return s;
     s = dml_bind(table, del);
@@ -365,8 +377,9 @@ Status build_update(TableHandle* table, const ReadColumns& r, EngineStatement* u
     // A statement rebuilt for every row runs each row at once, so that no
     // row waits in arrays that the next call gives back.
     const bool rebuild = (table->request_flags & kRequestRebuildUpdate) != 0;
+    const bool at_once = rebuild || binds_read_descriptors(update->binds, v);
     const uint32_t rows = set_rows_per_execute(
-        table, update, rebuild ? 1 : dml_rows_per_execute(table, kDsUpdatebuff, kLibUpdatebuff));
+        table, update, at_once ? 1 : dml_rows_per_execute(table, kDsUpdatebuff, kLibUpdatebuff));
     if (trace_dbms_on()) host_trace_printf("ORACLE:  UPDATEBUFF option value set to %d.", static_cast<int32_t>(rows));
     s = orubuf(table, kStatementUpdate, kRowArrayBindSet, kRowArrayModeBuffer);
     if (s != 0) return s;

@@ -271,6 +271,30 @@ TEST_F(UpdateDeleteTest, UpdatebuffRowsAreExecutedTogether) {
     EXPECT_EQ(contents(), (std::vector<std::string>{"1 U1 1", "2 U2 2", "3 U3 3"}));
 }
 
+// In the extra-where mode a TIMESTAMP or INTERVAL value read lives in a
+// descriptor that the next fetch fills again: rows comparing such values
+// run at once, so that no buffered row compares the values of a later one.
+TEST_F(UpdateDeleteTest, ExtraWhereRowsWithDescriptorValuesRunAtOnce) {
+    fresh_table("UDT", "K NUMBER, T TIMESTAMP, I INTERVAL DAY TO SECOND");
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(run_sql("INSERT INTO UDT VALUES (" + std::to_string(k) + ", TO_TIMESTAMP('0" + std::to_string(k) +
+                          "012000 10:11:12.5', 'DDMMYYYY HH24:MI:SS.FF'), NUMTODSINTERVAL(" + std::to_string(k) +
+                          ", 'SECOND'))"),
+                  0);
+    SuiteUpdate* u = open_update("UDT", std::string("READBUFF=1 UPDATEBUFF=2 ") + kNoLocks);
+    read_to(u, 1);
+    EXPECT_EQ(hex(suite_update_row(u, {num(11)})), hex(0));
+    read_to(u, 2);
+    EXPECT_EQ(hex(suite_delete_row(u)), hex(0));
+    read_to(u, 3);
+    EXPECT_EQ(hex(suite_update_row(u, {num(13)})), hex(0));
+    EXPECT_EQ(request_flags(u) & kRequestRowsBuffered, 0u);
+    EXPECT_EQ(hex(suite_update_commit(u)), hex(0));
+    EXPECT_EQ(hex(close_update(u)), hex(0));
+    EXPECT_EQ(rows_where("UDT", "K IN (11, 13)"), 2u);
+    EXPECT_EQ(rows_where("UDT", "K < 11"), 0u);
+}
+
 // The delete takes the ROWID and the old values from the read, never from
 // the row it is handed.
 TEST_F(UpdateDeleteTest, DeleteTakesTheRowReadLast) {

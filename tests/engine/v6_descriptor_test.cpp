@@ -258,12 +258,13 @@ TEST_F(V6DescriptorTest, ColumnRecordsBecomeColumnDescriptions) {
         uint32_t width;
         const char* format;
         int16_t name_length;
+        int16_t long_name_length;
         bool not_null;
     };
     const Expected expected[] = {
-        {kBindKindNumeric, 8, 2, 22, kDefineTypeFloat, 8, "BEST", 1, true},
-        {kBindKindCharacter, 8, 1, 8, kDefineTypeVarchar, 8, "$", 2, false},
-        {kBindKindNumeric, 8, 12, 7, kDefineTypeDate, 7, "DATETIME", 1, false},
+        {kBindKindNumeric, 8, 2, 22, kDefineTypeFloat, 8, "BEST", 1, 1, true},
+        {kBindKindCharacter, 8, 1, 8, kDefineTypeVarchar, 8, "$", 2, 5, false},
+        {kBindKindNumeric, 8, 12, 7, kDefineTypeDate, 7, "DATETIME", 1, 1, false},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -280,6 +281,7 @@ TEST_F(V6DescriptorTest, ColumnRecordsBecomeColumnDescriptions) {
         EXPECT_EQ(std::string(b.informat_name, b.informat_name_length), e.format);
         EXPECT_EQ(b.format_width, 8);
         EXPECT_EQ(b.name_length, e.name_length);
+        EXPECT_EQ(b.label_length, e.long_name_length);
         EXPECT_EQ((b.flags & kBindNotNull) != 0, e.not_null);
     }
     EXPECT_EQ(std::string(t->columns->items[1].column->name, t->columns->items[1].column->name_length), "SNAME");
@@ -354,6 +356,8 @@ TEST_F(V6DescriptorTest, UpdateOpenAddsTheRowidItem) {
     EXPECT_NE(rowid.column->flags & kCliColForUpdate, 0u);
     EXPECT_EQ(rowid.kind, kBindKindCharacter);
     EXPECT_EQ(rowid.row_offset, 24);
+    EXPECT_EQ(rowid.name_length, 5);
+    EXPECT_EQ(rowid.label_length, 5);
     EXPECT_EQ(rowid.value_length, static_cast<int32_t>(rowid.column->buffer_length) - 1);
     EXPECT_EQ(std::string(rowid.format_name, 8), "$       ");
 
