@@ -135,17 +135,30 @@ void record_rejected(CliDirPathLoad* load, const CliErrorBlock* block, int32_t r
     entry.message[kept] = '\0';
 }
 
+// A load of the stream failed: the rows counted as loaded that it held are
+// not in the table, so they are not counted either.
+int32_t stream_not_loaded(CliDirPathLoad* load, uint64_t counted, int32_t result) {
+    load->rows_loaded -= counted;
+    load->rows_processed = load->rows_loaded + load->rows_rejected;
+    load->row_offset = 0;
+    return result;
+}
+
 // The error limit is reached: what was converted is loaded and the load is
-// finished, once.
-void finish_at_limit(CliDirPathLoad* load, OCIError* error, ub4 converted) {
-    if ((load->flags & kCliDirPathFinished) != 0) return;
-    OCIDirPathLoadStream(context_of(load), stream_of(load), error);
+// finished, once; the conversion's result unless one of these calls fails.
+int32_t finish_at_limit(CliErrorBlock* block, CliDirPathLoad* load, OCIError* error, ub4 converted,
+                        uint64_t counted, int32_t rejected) {
+    if ((load->flags & kCliDirPathFinished) != 0) return rejected;
+    int32_t r = cli_capture(block, OCIDirPathLoadStream(context_of(load), stream_of(load), error));
+    if (r != 0) return stream_not_loaded(load, counted, r);
     load->rows_loaded += converted;
-    if (OCIDirPathFinish(context_of(load), error) != OCI_SUCCESS) return;
+    r = cli_capture(block, OCIDirPathFinish(context_of(load), error));
+    if (r != 0) return r;
     load->flags |= kCliDirPathFinished;
     cli_handle_free(&load->context, OCI_HTYPE_DIRPATH_CTX);
     load->column_array = nullptr;
     load->stream = nullptr;
+    return rejected;
 }
 
 // Sets the column array's entries from rows [0, rows) of the bind arrays.
@@ -226,27 +239,28 @@ int32_t cli_dirpath_load(void*, CliStatement* stmt, CliDirPathLoad* load, CliCol
         return r;
     }
 
+    // Rows counted as loaded while the stream still holds them (those before
+    // a rejected row).
+    uint64_t counted_in_stream = 0;
     for (;;) {
         const sword converted_status = OCIDirPathColArrayToStream(column_array_of(load), context_of(load),
                                                                   stream_of(load), error, rows, load->row_offset);
         // The failure's message is read before the counts, whose reads
-        // clear the error handle.
-        const bool taken = converted_status == OCI_SUCCESS || converted_status == OCI_CONTINUE;
-        const int32_t rejected = taken ? 0 : cli_capture(block, converted_status);
+        // clear the error handle. Success with information is success.
+        const bool stream_full = converted_status == OCI_CONTINUE;
+        const int32_t rejected = stream_full ? 0 : cli_capture(block, converted_status);
         ub4 converted = 0;
         ub2 last_column = 0;
         cli_attr_get(load->column_array, OCI_HTYPE_DIRPATH_COLUMN_ARRAY, &converted, OCI_ATTR_ROW_COUNT, error);
         cli_attr_get(load->column_array, OCI_HTYPE_DIRPATH_COLUMN_ARRAY, &last_column, OCI_ATTR_COL_COUNT, error);
 
-        if (taken) {
+        if (rejected == 0) {
             r = load_stream(block, load, error);
-            if (r != 0) {
-                load->row_offset = 0;
-                return r;
-            }
+            if (r != 0) return stream_not_loaded(load, counted_in_stream, r);
+            counted_in_stream = 0;
             load->rows_loaded += converted;
             load->rows_processed = load->rows_loaded + load->rows_rejected;
-            if (converted_status == OCI_SUCCESS) {
+            if (!stream_full) {
                 load->row_offset = 0;
                 return 0;
             }
@@ -265,18 +279,18 @@ int32_t cli_dirpath_load(void*, CliStatement* stmt, CliDirPathLoad* load, CliCol
         }
         record_rejected(load, block, rejected, converted, last_column);
         load->rows_rejected += 1;
-        if (load->errors_allowed != 0 && load->rows_rejected == load->errors_allowed) {
-            finish_at_limit(load, error, converted);
-            return rejected;
-        }
+        if (load->errors_allowed != 0 && load->rows_rejected == load->errors_allowed)
+            return finish_at_limit(block, load, error, converted, counted_in_stream, rejected);
         load->rows_loaded += converted;
+        counted_in_stream += converted;
         load->rows_processed = load->rows_loaded + load->rows_rejected;
         load->row_offset += converted + 1;
         if (load->row_offset >= rows) {
             // The rejected row was the last one: the rows converted before
             // it are loaded now, so that every row counted reaches the table.
             load->row_offset = 0;
-            return load_stream(block, load, error);
+            r = load_stream(block, load, error);
+            return r == 0 ? 0 : stream_not_loaded(load, counted_in_stream, r);
         }
     }
 }

@@ -268,9 +268,10 @@ Status pack_column(TableHandle* table, const BindItem& b, CliColumn& c, const Cl
                             : c.external_type == kDefineTypeLong || c.external_type == kDefineTypeLongRaw ? kLongPrefixBytes
                                                                                                   : 0;
     const bool referenced = v.by_reference && c.lengths != nullptr;
-    uint32_t w = referenced || prefix == kLongPrefixBytes ? c.buffer_length
-                                                          : std::min<uint32_t>(c.data_size, c.buffer_length);
-    w = w > prefix ? w - prefix : 0;
+    // The prefix takes room in the slot, not in the value: a full RAW keeps
+    // all of its data-size bytes.
+    const uint32_t room = c.buffer_length > prefix ? c.buffer_length - prefix : 0;
+    const uint32_t w = referenced || prefix == kLongPrefixBytes ? room : std::min<uint32_t>(c.data_size, room);
     const uint32_t n = referenced ? v.length : trimmed_length(v, c);
     const uint8_t* text = v.bytes;
     uint32_t copied = 0;

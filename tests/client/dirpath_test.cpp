@@ -112,6 +112,42 @@ TEST_F(DirPathTest, RejectedRowsAreRecordedAndSkippedUntilTheLimit) {
     }
 }
 
+TEST_F(DirPathTest, AFailingStreamLoadOrFinishIsReturnedAndItsRowsAreNotCounted) {
+    struct Case {
+        const char* what;
+        const char* fail_call;
+        uint32_t limit;
+        std::vector<uint32_t> failing;
+        uint64_t loaded;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"every row converted", "OCIDirPathLoadStream:1031", 0, {}, 0, false},
+        {"rows before a rejected one", "OCIDirPathLoadStream:1031", 0, {4}, 0, false},
+        {"rows before the last row", "OCIDirPathLoadStream:1031", 0, {9}, 0, false},
+        {"the load at the error limit", "OCIDirPathLoadStream:1031", 1, {4}, 0, false},
+        {"the finish at the error limit", "OCIDirPathFinish:1031", 1, {4}, 4, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        setenv("ZELOCI_FAIL_CALL", k.fail_call, 1);
+        ASSERT_EQ(cli_disconnect(&c_.conn), 0) << c_.text();
+        ASSERT_EQ(env_and_connect(&c_, {"scott", "tiger", "ORCL"}), 0) << c_.text();
+        unsetenv("ZELOCI_FAIL_CALL");
+        LayerStatement s(&c_);
+        load_.errors_allowed = k.limit;
+        load_.flags = 0;
+        load_.rows_loaded = load_.rows_rejected = load_.rows_processed = 0;
+        ASSERT_EQ(cli_dirpath_prepare(&c_.conn, &s.stmt, &load_, nullptr), 0) << s.text();
+        fill(1, k.failing);
+        EXPECT_EQ(cli_dirpath_load(nullptr, &s.stmt, &load_, set_.set(), kRows, 0, nullptr), -1031) << s.text();
+        EXPECT_EQ(load_.rows_loaded, k.loaded);
+        EXPECT_EQ(load_.rows_rejected, k.failing.size());
+        EXPECT_EQ((load_.flags & kCliDirPathFinished) != 0, k.finished);
+        EXPECT_NE(load_.context, nullptr);
+    }
+}
+
 TEST_F(DirPathTest, LoadsAccumulateAndOnlyTheFirstSkipsRows) {
     LayerStatement s(&c_);
     load_.rows_to_skip = 3;

@@ -187,7 +187,8 @@ TEST_F(WriteRoad, DirectPathLoadOfEveryKindReadsBackAndLogsItsHeader) {
     for (int i = 1; i <= 25; ++i)
         rows.push_back({number(i + 0.5), text("c" + std::to_string(i)), i % 7 == 0 ? text("") : text("v" + std::to_string(i)),
                         number((k1Jan2000 + i) * kDay + 3723), number((k1Jan2000 + i) * kDay + 3723.25),
-                        number(i), number(86400.0 * i + 1.5), text("\x01\x02"), text("long " + std::to_string(i)),
+                        number(i), number(86400.0 * i + 1.5), text("\x01\x02\x03\x04"),
+                        text("long " + std::to_string(i)),
                         i % 5 == 0 ? missing() : number(i * 0.25)});
     Status s = suite_insert_rows(&engine, library_, "ROAD_API", "SQLLDR=YES BL_BULKLOAD_API=YES INSERTBUFF=10", rows);
     ASSERT_EQ(s, 0) << host_status_text(host, s);
@@ -225,7 +226,7 @@ TEST_F(WriteRoad, DirectPathLoadOfEveryKindReadsBackAndLogsItsHeader) {
         EXPECT_DOUBLE_EQ(r[4].number, (k1Jan2000 + i) * kDay + 3723.25) << "TIMESTAMP through its mask";
         EXPECT_EQ(r[5].number, i);
         EXPECT_DOUBLE_EQ(r[6].number, 86400.0 * i + 1.5);
-        EXPECT_EQ(r[7].text.substr(0, 2), "\x01\x02");
+        EXPECT_EQ(r[7].text.substr(0, 4), "\x01\x02\x03\x04") << "every byte of a full RAW";
         EXPECT_EQ(trimmed(r[8].text), "long " + std::to_string(i));
         if (i % 5 == 0) {
             EXPECT_TRUE(r[9].missing) << i;
