@@ -185,7 +185,9 @@ int32_t deliver_value(const XotThreadRecord* record, const CliOps* ops, const Cl
             column->oracle_type);
         if (r != 0) return r;
         double value = 0;
-        deliver_number(area, width, value, interval_to_number(&parts, column->oracle_type, &value));
+        // Converted before the value is passed on: argument order is unspecified.
+        const int32_t failed = interval_to_number(&parts, column->oracle_type, &value);
+        deliver_number(area, width, value, failed);
         return 0;
     }
     default:

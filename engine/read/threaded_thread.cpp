@@ -212,9 +212,9 @@ Status oryotopn(TableHandle* table, XotThreadRequest* thread) {
     thread->record = record;
     const uint64_t buffer_bytes = static_cast<uint64_t>(context->rows_per_buffer) *
                                   static_cast<uint64_t>(std::max(thread->read->row_length, 0));
-    thread->row_buffer = pool_alloc(pool, static_cast<size_t>(buffer_bytes) + 1, kPoolZeroFill | kPoolZeroFillLarge);
+    thread->row_buffer = pool_alloc(pool, static_cast<size_t>(buffer_bytes), kPoolZeroFill | kPoolZeroFillLarge);
     if (thread->row_buffer == nullptr) return kStatusOutOfMemory;
-    thread->row_buffer_size = static_cast<int64_t>(buffer_bytes) + 1;
+    thread->row_buffer_size = static_cast<int64_t>(buffer_bytes);
     point_error_block(&record->statement.error, record->message, &record->message_length);
     const int32_t length = read->sql.text != nullptr ? read->sql.length : 0;
     record->sql = static_cast<char*>(pool_alloc(pool, static_cast<size_t>(length) + 1, 0));

@@ -348,6 +348,7 @@ TEST_F(ThreadedReadTest, RowsComeBufferByBufferAndThenNoMoreRows) {
         ASSERT_EQ(hex(threaded("COUNTED", setup, &r)), hex(0)) << r.message;
         ASSERT_EQ(r.threads.size(), 1u);
         EXPECT_EQ(r.threads[0].deliveries, c.deliveries);
+        EXPECT_EQ(r.threads[0].row_buffer_size, 100 * r.row_length) << "rows per buffer x row length";
         EXPECT_EQ(first_numbers(r.threads[0].rows), one_to(c.rows));
     }
 }

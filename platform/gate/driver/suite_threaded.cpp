@@ -63,6 +63,7 @@ void run_thread(EngineHandle engine, TableHandle* table, const ColumnList* list,
     XotThreadRequest& request = run->request;
     SuiteThreadOutcome& out = run->outcome;
     out.open_status = slot<OpenFn>(engine, kSlotOryotopn)(table, &request);
+    out.row_buffer_size = request.row_buffer_size;
     run->opened.set_value();
     if (out.open_status == 0) {
         request.open_marker = 1;

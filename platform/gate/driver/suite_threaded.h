@@ -35,6 +35,7 @@ struct SuiteThreadOutcome {
     int32_t thread_id = 0;
     std::string sql;               // the query the thread opened
     Status open_status = 0;
+    int64_t row_buffer_size = 0;   // as the open recorded it
     Status read_status = 0;        // the first failure of a delivery, else 0
     Status close_status = 0;
     std::vector<int32_t> deliveries;  // rows of each delivery
