@@ -131,7 +131,7 @@ struct LoadState {
     int32_t row_bytes;
     int32_t append_laid_out;    // the APPEND row layout is made
     Status setup_status;        // what opninit left; non-zero: the run cannot go on
-    int32_t reserved0;
+    int32_t row_capacity;       // bytes of the row buffer
 };
 static_assert(offsetof(LoadState, main) == 8);
 static_assert(offsetof(LoadState, column_map) == 24);

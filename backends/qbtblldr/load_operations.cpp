@@ -74,9 +74,15 @@ Status build_row(LoadContext* context) {
         for (int32_t i = 0; i < main_list->visible_count; ++i) bytes += round_up8(main_list->items[i].value_length);
         state->row_bytes = bytes;
     }
-    if (state->row_buffer == nullptr) {
-        state->row_buffer = load_alloc(context, static_cast<size_t>(std::max(state->row_bytes, 8)));
-        if (state->row_buffer == nullptr) return kStatusOutOfMemory;
+    // Columns set up again after a terminate can make a longer row.
+    if (state->row_buffer == nullptr || state->row_capacity < state->row_bytes) {
+        load_free(context, state->row_buffer, static_cast<size_t>(state->row_capacity));
+        state->row_capacity = std::max(state->row_bytes, 8);
+        state->row_buffer = load_alloc(context, static_cast<size_t>(state->row_capacity));
+        if (state->row_buffer == nullptr) {
+            state->row_capacity = 0;
+            return kStatusOutOfMemory;
+        }
     }
     auto* row = static_cast<uint8_t*>(state->row_buffer);
     if (!append) {

@@ -255,6 +255,33 @@ TEST_F(LoadBackend, TheRunLoadsTheEngineOnEveryEntryAndReleasesItOnce) {
     EXPECT_EQ(read_back("TWICE").rows.size(), 1u);
 }
 
+TEST_F(LoadBackend, ALaterLoadOfTheRunMayHaveALongerRow) {
+    ASSERT_EQ(begin("SHORT_ROW", {number_column("ID")}), 0);
+    ASSERT_EQ(suite_load_exists(&run_), 0);
+    ASSERT_EQ(suite_load_create(&run_), 0);
+    ASSERT_EQ(suite_load_row(&run_, {number(1)}), 0);
+    ASSERT_EQ(suite_load_terminate(&run_, false), 0);
+
+    // The next start of the procedure keeps the run's records but loads
+    // other columns: the row buffer of the first load is too short for them.
+    run_.columns = {suite_acdata(number_column("ID")), suite_acdata(text_column("NAME", 40)),
+                    suite_acdata(number_column("N"))};
+    run_.context.columns = run_.columns.data();
+    run_.context.acdata_count = 3;
+    run_.context.loaded_count = 3;
+    std::memcpy(run_.options.table, "LONG_ROW ", 9);
+    ASSERT_EQ(suite_load_entry(&run_), 0);
+    ASSERT_EQ(suite_load_exists(&run_), 0);
+    ASSERT_EQ(suite_load_create(&run_), 0);
+    Status s = suite_load_row(&run_, {number(2), text("a name of more than eight bytes"), number(3)});
+    ASSERT_EQ(s, 0) << host_status_text(host, s);
+    ASSERT_EQ(suite_load_commit(&run_), 0);
+    SuiteReadResult back = read_back("LONG_ROW");
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(trimmed(back.rows[0][1].text), "a name of more than eight bytes");
+    EXPECT_EQ(back.rows[0][2].number, 3);
+}
+
 TEST_F(LoadBackend, UnchangedLoginKeepsTheConnectionAndAChangedOneReconnects) {
     entry_tracing();
     ASSERT_EQ(begin("KEPT", {number_column("ID")}), 0);

@@ -144,8 +144,10 @@ Status suite_load_commit(SuiteLoad* load) { return run_operation(load, kLoadOpCo
 Status suite_load_row(SuiteLoad* load, const std::vector<SuiteLoadValue>& row) {
     load->texts.clear();
     load->numbers.clear();
-    load->texts.reserve(row.size());
-    load->numbers.reserve(row.size());
+    // One value a loaded column, whatever the row holds: the pointers into
+    // both vectors must not move.
+    load->texts.reserve(load->columns.size());
+    load->numbers.reserve(load->columns.size());
     load->values.clear();
     size_t k = 0;
     for (const ACDATA& a : load->columns) {
