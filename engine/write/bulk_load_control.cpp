@@ -366,9 +366,13 @@ void add_escaped_userid(SqlAppender& out, const UseridText& u, int32_t* password
         int32_t run = 0;
         while (i + run < length && text[i + run] == '\\') ++run;
         if (i + run < length && text[i + run] == '"') {
-            for (int32_t k = 0; k < 2 * run + 1; ++k) out.add("\\", 1);
-            out.add("\"", 1);
-            i += run + 1;
+            // The doubled backslashes belong to the text before the quote;
+            // a password that ends in backslashes ends after them.
+            for (int32_t k = 0; k < 2 * run; ++k) out.add("\\", 1);
+            i += run;
+            if (u.password_length > 0 && i == end_of_password) *password_length = out.buffer()->length - *password_at;
+            out.add("\\\"", 2);
+            i += 1;
         } else if (run > 0) {
             out.add(text + i, run);
             i += run;

@@ -163,7 +163,12 @@ Status bulk_load_finish(TableHandle* table) {
     if (!suppressed) {
         if (!pipe && (state->flags & kTableBulkRowFailed) == 0) {
             Status s = run_loader(load, &exit_code);
-            if (s != 0) return s;
+            if (s != 0) {
+                // The parameter file holds the password: it does not stay
+                // behind a loader that could not run.
+                if (parfile) host_file_delete(load->parfile_ref);
+                return s;
+            }
         }
         if (parfile) {
             Status s = host_file_delete(load->parfile_ref);

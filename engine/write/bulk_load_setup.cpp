@@ -204,16 +204,18 @@ Status bl_par_open(TableHandle* table, const HostFileAttributes* attributes) {
 Status bl_par_close(TableHandle* table) { return close_of(&bulk_state(table)->parfile_file); }
 
 // A pipe load's reference names the loader command: the host starts it
-// when the pipe is opened.
+// when the pipe is opened. The file's records are as long as the longest
+// the writer makes: a delimited record whose values doubled their
+// enclosures outgrows the record length and must still go in one write.
 Status bl_dat_assign(TableHandle* table, HostFileAttributes* attributes) {
     BulkLoadState* load = bulk_state(table);
     if ((table_state(table)->flags & kTableBulkThroughPipe) == 0)
-        return assign_disk(load->data_ref, load->names->data, attributes, load->record_length);
+        return assign_disk(load->data_ref, load->names->data, attributes, bl_record_capacity(load));
     std::memcpy(load->data_ref, kBlankReference, kFileReferenceBytes);
     Status s = host_fileref_assign(load->data_ref, current_task_io_context(), kDevicePipe, load->command,
                                    load->command_length, 0);
     if (s != 0) return s;
-    *attributes = HostFileAttributes{kOpenWordOutput, kOpenWordOutput, load->record_length};
+    *attributes = HostFileAttributes{kOpenWordOutput, kOpenWordOutput, bl_record_capacity(load)};
     return 0;
 }
 

@@ -198,10 +198,14 @@ TEST_F(BulkLoadTest, DelimitedRecordsEncloseTextAndEndWithALineFeed) {
     ASSERT_EQ(hex(suite_write_row(w, {missing(), str(""), missing()})), hex(0));
     // An enclosure inside a value is doubled, so that the field does not end there.
     ASSERT_EQ(hex(suite_write_row(w, {missing(), str("say \"hi\""), missing()})), hex(0));
+    // Doubled enclosures may make a record longer than the record length;
+    // it is still written whole.
+    ASSERT_EQ(hex(suite_write_row(w, {missing(), str(std::string(20, '"')), missing()})), hex(0));
     EXPECT_EQ(file_text(name_of(load->names->data)),
               "        \"ABC\",02/01/2000:00:00:00,\n"
               "        \" \"," + std::string(19, ' ') + ",\n"
-              "        \"say \"\"hi\"\"\"," + std::string(19, ' ') + ",\n");
+              "        \"say \"\"hi\"\"\"," + std::string(19, ' ') + ",\n"
+              "        " + std::string(42, '"') + "," + std::string(19, ' ') + ",\n");
     close(w);
 }
 
@@ -256,6 +260,28 @@ TEST_F(BulkLoadTest, TheCommandKeepsThePasswordAndTheTraceMasksIt) {
                         "ORACLE: sqlldr \"USERID=\\\"scott/\\\"\\\"XXXXX\\\"\\\"@orcl\\\"\"" + keys),
               lines.end());
     for (const std::string& l : lines) EXPECT_EQ(l.find("tiger"), std::string::npos) << l;
+    close(w);
+
+    // A password that ends in a backslash: the backslash is doubled before
+    // the escaped quote that follows it, and all of it is masked.
+    OptionText* password_field = connection()->password;
+    std::string secret = "s3c\\";
+    OptionText password{static_cast<int32_t>(secret.size()), 0, secret.data(), nullptr};
+    connection()->password = &password;
+    host_clear_sinks(host);
+    trace.sql_text[0] = 1;
+    w = load_new("BL_CMD", {number("N")}, kKeep, &s);
+    trace.sql_text[0] = 0;
+    connection()->password = password_field;
+    ASSERT_EQ(hex(s), hex(0));
+    load = load_of(w);
+    EXPECT_EQ(std::string(load->command, static_cast<size_t>(load->command_length)),
+              "sqlldr \"USERID=\\\"scott/\\\"\\\"s3c\\\\\\\"\\\"@orcl\\\"\"" + keys);
+    lines = traces();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "ORACLE: sqlldr \"USERID=\\\"scott/\\\"\\\"XXXXX\\\"\\\"@orcl\\\"\"" + keys),
+              lines.end());
+    for (const std::string& l : lines) EXPECT_EQ(l.find("s3c"), std::string::npos) << l;
     close(w);
 }
 
@@ -425,6 +451,14 @@ TEST_F(LoaderExitTest, ALoaderThatCannotBeRunIsReported) {
     SuiteWrite* w = load_new("BL_NONE", {number("N")}, "SQLLDR=YES", &s);
     ASSERT_EQ(hex(s), hex(0));
     EXPECT_EQ(hex(close(w)), hex(0x80121078));
+
+    // The parameter file with the password does not stay behind.
+    const std::string par = work_ + "none.par";
+    w = load_new("BL_NONE", {number("N")}, "SQLLDR=YES BL_PARFILE='" + par + "'", &s);
+    ASSERT_EQ(hex(s), hex(0));
+    ASSERT_TRUE(std::filesystem::exists(par));
+    EXPECT_EQ(hex(close(w)), hex(0x80121078));
+    EXPECT_FALSE(std::filesystem::exists(par));
 }
 
 }  // namespace
