@@ -167,10 +167,13 @@ Status orclose(TableHandle* table) {
     EngineHandle engine = table_engine(table);
     end_unfinished_read(table);
 
-    // A failed finish leaves the whole TableState for another orclose.
+    // A failed finish leaves the whole TableState for another orclose. The
+    // loader's note or warning counts as done: the close goes on and hands
+    // it back, so the statements and the TableState are still released.
+    Status finished = 0;
     if ((state->flags & kTableBulkLoadPrepared) != 0) {
-        Status s = bulk_load_finish(table);
-        if (s != 0) return s;
+        finished = bulk_load_finish(table);
+        if (status_is_error(finished)) return finished;
     }
 
     Status result = 0;
@@ -188,5 +191,5 @@ Status orclose(TableHandle* table) {
         if (state->statements[slot] != nullptr) close_statement(table, slot);
     pool_free(table->pool, state, sizeof(TableState), kRecordFreeFlags);
     table->state = nullptr;
-    return result;
+    return result != 0 ? result : finished;
 }

@@ -404,9 +404,12 @@ TEST_F(LoaderExitTest, ExitCodesBecomeNotesWarningsOrErrorsAndTheLogIsCopied) {
         ASSERT_EQ(hex(s), hex(0));
         ASSERT_EQ(hex(suite_write_row(w, {num(1)})), hex(0));
         const std::string log = name_of(load_of(w)->names->log);
-        s = close(w);
+        bool released = false;
+        s = close(w, 0, &released);
         trace.sql_text[0] = 0;
         EXPECT_EQ(hex(s), hex(c.status)) << c.exit_code << " " << c.options;
+        // A note or a warning counts as done: the close still gives everything back.
+        EXPECT_EQ(released, !status_is_error(s)) << c.exit_code << " " << c.options;
         EXPECT_NE(host_status_text(host, s).find(log), std::string::npos);
         const std::vector<std::string> logged = host_log_lines(host);
         EXPECT_NE(std::find(logged.begin(), logged.end(), "\n************** Begin:  SQL*Loader Log File **************"),

@@ -158,7 +158,7 @@ SuiteWrite* WriteTest::open_existing(const std::string& name, const std::string&
     return w;
 }
 
-Status WriteTest::close(SuiteWrite* write, uint32_t close_outcome) {
+Status WriteTest::close(SuiteWrite* write, uint32_t close_outcome, bool* released) {
     for (auto it = writes_.begin(); it != writes_.end(); ++it) {
         if (*it == write) {
             writes_.erase(it);
@@ -166,6 +166,7 @@ Status WriteTest::close(SuiteWrite* write, uint32_t close_outcome) {
         }
     }
     Status s = suite_write_close(write, close_outcome);
+    if (released != nullptr) *released = write->state_released;
     delete write;
     return s;
 }

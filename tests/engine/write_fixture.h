@@ -49,7 +49,8 @@ protected:
                          const std::string& dataset_options = "", uint32_t request_flags = 0);
     // An output open of an existing table, described.
     SuiteWrite* open_existing(const std::string& name, const std::string& dataset_options = "");
-    Status close(SuiteWrite* write, uint32_t close_outcome = 0);
+    // `released` (when given) tells whether the close gave the TableState back.
+    Status close(SuiteWrite* write, uint32_t close_outcome = 0, bool* released = nullptr);
 
     // The mapped or described column i, and the insert statement.
     CliColumn* column(SuiteWrite* write, int i);

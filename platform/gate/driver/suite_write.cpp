@@ -223,6 +223,7 @@ Status suite_write_close(SuiteWrite* write, uint32_t close_outcome) {
         Status r = suite_table_close(&write->table, close_outcome);
         if (s == 0) s = r;
     }
+    write->state_released = handle != nullptr && handle->state == nullptr;
     suite_table_free(&write->table);
     write->open = false;
     return s;

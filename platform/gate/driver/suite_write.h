@@ -39,6 +39,7 @@ struct SuiteWrite {
     std::vector<std::string> texts;    // the by-reference values of the row being written
     bool described = false;            // the ColumnList came from a describe
     bool open = false;
+    bool state_released = false;      // the last close gave the engine's TableState back
 };
 
 // ordspar, defaults and oropen (output) of the named table; request flags
