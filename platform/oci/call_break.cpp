@@ -9,7 +9,7 @@
 
 namespace zeloci {
 
-BreakableCall::BreakableCall(OCISession* session) : session_(session) {
+BreakableCall::BreakableCall(OCISession* session) : serial_(session->serial_mutex), session_(session) {
     std::lock_guard<std::mutex> lock(session_->call_mutex);
     session_->call_active = true;
     session_->break_requested = false;

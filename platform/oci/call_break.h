@@ -1,11 +1,14 @@
 // Calls that OCIBreak may interrupt.
 #pragma once
 
+#include <mutex>
+
 #include "handles.h"
 
 namespace zeloci {
 
-// Marks a session's call as running for its lifetime; OCIBreak from
+// Holds the session's call for its lifetime (other threads' calls on the
+// session wait) and marks it as running; OCIBreak from
 // another thread interrupts only such a call (SQLite then reports
 // SQLITE_INTERRUPT, which the call turns into ORA-01013). A break that
 // finds no call running changes nothing.
@@ -17,6 +20,7 @@ public:
     BreakableCall& operator=(const BreakableCall&) = delete;
 
 private:
+    std::lock_guard<std::recursive_mutex> serial_;
     OCISession* session_;
 };
 

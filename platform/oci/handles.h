@@ -178,6 +178,10 @@ struct OCISession : zeloci::HandleHeader {
     std::vector<int> lock_files;                // open lock files, one per schema locked, by table_locks order
     std::vector<std::string> lock_file_databases;
     bool lock_nowait = false;                   // the running call gives up on the first busy lock
+    // One call at a time reaches the session's database, as a threaded
+    // environment serialises the calls of one connection; OCIBreak does
+    // not take it, so it can still interrupt the running call.
+    std::recursive_mutex serial_mutex;
     // Break handling: a call that OCIBreak may interrupt runs with call_active.
     std::mutex call_mutex;
     bool call_active = false;

@@ -144,6 +144,7 @@ ZELOCI_API sword OCITransStart(OCISvcCtx* svchp, OCIError* errhp, uword timeout,
         sword status = svc_begun_session(svchp, errhp, &err, &session);
         if (status != OCI_SUCCESS) return status;
         if (server_call(session->server, err, "OCITransStart") != OCI_SUCCESS) return OCI_ERROR;
+        std::lock_guard<std::recursive_mutex> serial(session->serial_mutex);
         return txn_start(session, err, flags);
     });
 }
@@ -155,6 +156,7 @@ ZELOCI_API sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
         sword status = svc_begun_session(svchp, errhp, &err, &session);
         if (status != OCI_SUCCESS) return status;
         if (server_call(session->server, err, "OCITransCommit") != OCI_SUCCESS) return OCI_ERROR;
+        std::lock_guard<std::recursive_mutex> serial(session->serial_mutex);
         return txn_commit(session, err);
     });
 }
@@ -166,6 +168,7 @@ ZELOCI_API sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) 
         sword status = svc_begun_session(svchp, errhp, &err, &session);
         if (status != OCI_SUCCESS) return status;
         if (server_call(session->server, err, "OCITransRollback") != OCI_SUCCESS) return OCI_ERROR;
+        std::lock_guard<std::recursive_mutex> serial(session->serial_mutex);
         return txn_rollback(session, err);
     });
 }

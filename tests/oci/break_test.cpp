@@ -59,6 +59,39 @@ TEST_F(OciBreak, BreakFromASecondThreadEndsTheRunningCallWithOra01013) {
     EXPECT_EQ(exec_ok(c_, "SELECT count(*) FROM T"), 2);
 }
 
+// Calls of one session from two threads take turns, as in a threaded
+// environment: a commit waits for the running call, and a break still
+// reaches that call.
+TEST_F(OciBreak, ACallOfASecondThreadWaitsForTheRunningCall) {
+    std::atomic<bool> long_done{false};
+    std::thread caller([&] {
+        zeloci_test_execute(c_.svc, c_.err, kLongCall, nullptr);
+        long_done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    OCIError* commit_err = nullptr;
+    ASSERT_EQ(OCIHandleAlloc(c_.env, reinterpret_cast<void**>(&commit_err), OCI_HTYPE_ERROR, 0, nullptr),
+              OCI_SUCCESS);
+    std::atomic<bool> commit_done{false};
+    sword commit_status = OCI_ERROR;
+    std::thread committer([&] {
+        commit_status = OCITransCommit(c_.svc, commit_err, OCI_DEFAULT);
+        commit_done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(commit_done) << "the commit ran inside the other thread's call";
+    OCIError* break_err = nullptr;
+    ASSERT_EQ(OCIHandleAlloc(c_.env, reinterpret_cast<void**>(&break_err), OCI_HTYPE_ERROR, 0, nullptr),
+              OCI_SUCCESS);
+    while (!long_done) {
+        EXPECT_EQ(OCIBreak(c_.svc, break_err), OCI_SUCCESS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    caller.join();
+    committer.join();
+    EXPECT_EQ(commit_status, OCI_SUCCESS) << error_text(commit_err);
+}
+
 TEST_F(OciBreak, BreakEndsAWaitForAnotherSessionsLock) {
     Connection holder;
     ASSERT_EQ(logon(&holder, "scott", "tiger", "ORCL"), OCI_SUCCESS) << error_text(holder.err);
