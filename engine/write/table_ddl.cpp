@@ -124,6 +124,9 @@ Status add_column_type(TableHandle* table, SqlAppender& out, const CliColumn& c)
 enum class DropKind { kTable, kView, kSynonym, kTruncate };
 
 Status run_drop(TableHandle* table, SqlTextBuffer* sql, DropKind kind) {
+    // A drop that fails before it runs leaves no native code, so that the
+    // fallbacks never follow the code of an earlier statement.
+    table->error.native_code = 0;
     EngineHandle engine = table_engine(table);
     Status s = engine_slot_fn<GateSqlbufResetFn>(engine, kSlotGateSqlbufReset)(sql);
     if (s != 0) return s;

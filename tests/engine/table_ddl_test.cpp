@@ -169,6 +169,27 @@ TEST_F(TableDdlTest, DropFallsBackFromTableToViewToSynonym) {
     }
 }
 
+// An append of ZELGATE's buffer that fails on the word VIEW.
+GateSqlbufAppendFn g_append = nullptr;
+Status append_failing_on_view(const char* text, int32_t length, SqlTextBuffer* sql) {
+    if (length == 4 && std::memcmp(text, "VIEW", 4) == 0) return kStatusOutOfMemory;
+    return g_append(text, length, sql);
+}
+
+TEST_F(TableDdlTest, ABufferFailureOfAFallbackEndsTheDrop) {
+    drop_quietly("DDL_FBASE");
+    drop_quietly("DDL_FSYN");
+    run_sql("CREATE TABLE DDL_FBASE (N NUMBER)");
+    run_sql("CREATE SYNONYM DDL_FSYN FOR DDL_FBASE");
+    g_append = engine_slot_fn<GateSqlbufAppendFn>(engine.engine, kSlotGateSqlbufAppend);
+    replace_slot(kSlotGateSqlbufAppend, reinterpret_cast<void*>(&append_failing_on_view));
+    ddl_texts.clear();
+    EXPECT_EQ(hex(suite_drop_table(&engine, library_, "DDL_FSYN")), hex(kStatusOutOfMemory));
+    EXPECT_EQ(ddl_texts, std::vector<std::string>{"DROP TABLE  DDL_FSYN"}) << "the ORA-00942 of the table drop "
+                                                                             "does not lead on to the synonym";
+    EXPECT_EQ(suite_table_exists(&engine, library_, "DDL_FSYN"), 0);
+}
+
 TEST_F(TableDdlTest, ShowSynonymsDropsOnlyTheSynonym) {
     drop_quietly("DDL_KEEP");
     drop_quietly("DDL_KEEP_S");
