@@ -29,6 +29,8 @@ constexpr char kTokenV6Formats[] = "V6_FORMATS";
 constexpr char kTokenNoSuiteNullOrder[] = "ORA_DONOT_SORTNULLS_LIKE_ZEL";
 
 using TableCallbackFn = Status (*)(TableHandle* table);
+// The end-of-read slot takes two arguments that it does not read.
+using EndReadFn = Status (*)(TableHandle* table, void* argument2, void* argument3);
 
 // Clears a data-set option that temporary tables do not take.
 void drop_for_temporary_tables(OptionSet* dataset, int index, const char* trace_line) {
@@ -84,7 +86,7 @@ void end_unfinished_read(TableHandle* table) {
     EngineStatement* read = table_state(table)->statements[kStatementRead];
     if (read == nullptr) return;
     if (read->read_ahead != nullptr)
-        engine_slot_fn<TableCallbackFn>(table_engine(table), kSlotEndRead)(table);
+        engine_slot_fn<EndReadFn>(table_engine(table), kSlotEndRead)(table, nullptr, nullptr);
     if (read->select_list.values != nullptr)
         orufbuf(table, kStatementRead, kRowArraySelectList, kRowArrayModeBuffer);
 }

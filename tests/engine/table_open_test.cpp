@@ -340,7 +340,7 @@ TEST_F(TableOpenTest, FailedBulkLoadFinishKeepsTheWholeTableState) {
 }
 
 int g_end_reads = 0;
-Status probe_end_read(TableHandle* table) {
+Status probe_end_read(TableHandle* table, void*, void*) {
     ++g_end_reads;
     table->state->statements[kStatementRead]->read_ahead = nullptr;
     return 0;
