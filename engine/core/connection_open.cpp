@@ -218,15 +218,20 @@ int32_t number_of(const OptionEntry* e) { return option_value_number(e->value); 
 
 const char* yes_no(bool yes) { return yes ? "YES" : "NO"; }
 
-// Connection flags and byte widths from the server version and the options.
-void derive_flags_and_widths(const OpenState& st, ConnectionRecord* record) {
+// Flags of the server's major version (the top byte of its release).
+void mark_server_version(ConnectionRecord* record) {
     CliConnection& c = record->client;
-    const OptionSet* o = st.options;
-
     int32_t major = static_cast<int32_t>(c.server_release >> 24);
     if (major == kServerMajorOracle8) record->flags |= kConnectionOracle8;
     if (major == kServerMajor10 || major == kServerMajor11) c.flags |= kCliConnRelease10;
     if (major >= kServerMajor12) c.flags |= kCliConnRelease40;
+}
+
+// Connection flags and byte widths from the server version flags and the
+// options.
+void derive_flags_and_widths(const OpenState& st, ConnectionRecord* record) {
+    CliConnection& c = record->client;
+    const OptionSet* o = st.options;
 
     int32_t server_bytes = st.globals->server_bytes_per_char;
     int32_t client_bytes = st.globals->client_bytes_per_char;
@@ -503,6 +508,9 @@ Status orcon(ConnectRequest* request) {
         record->flags &= ~kConnectionNoInterrupt;
         if (trace_dbms_on()) host_trace_printf("ORACLE: --OR_ENABLE_INTERRUPT set to YES--");
     }
+    // Before the note of a logon with information, whose formatting may fail
+    // with the connection kept open: it is then still marked by its release.
+    mark_server_version(record);
 
     if ((record->client.error.flags & kCliErrorSuccessWithInfo) != 0) {
         s = engine_slot_fn<GateFormatDbmsErrorFn>(engine, kSlotGateFormatDbmsError)(engine, &request->error);

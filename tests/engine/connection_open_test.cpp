@@ -115,6 +115,24 @@ TEST_F(ConnectionOpenTest, LogonWithInformationLeavesTheNoteAndCountsAsDone) {
     EXPECT_TRUE(noted) << "the suite writes the note with the DBMS text";
 }
 
+// The note's formatting fails after the logon: the connection stays open
+// and registered, and is already marked by its server release.
+Status failing_format(EngineHandle, DbmsErrorBlock*) { return kStatusOutOfMemory; }
+
+TEST_F(ConnectionOpenTest, FailedNoteFormattingKeepsAConnectionMarkedByItsRelease) {
+    SuiteLibrary* lib = assign("USER=scott PASSWORD=tiger PATH=expiry");
+    void* real = engine_slot(engine.engine, kSlotGateFormatDbmsError);
+    engine_set_slot(engine.engine, kSlotGateFormatDbmsError, reinterpret_cast<void*>(&failing_format));
+    Status s = suite_library_connect(lib);
+    engine_set_slot(engine.engine, kSlotGateFormatDbmsError, real);
+    EXPECT_EQ(s, kStatusOutOfMemory) << hex(s);
+    ASSERT_NE(record(lib), nullptr);
+    EXPECT_EQ(cell_of(lib), record(lib));
+    EXPECT_NE(record(lib)->client.flags & kCliConnRelease40, 0u);
+    EXPECT_EQ(lib->request->function_map, nullptr);
+    EXPECT_EQ(suite_library_disconnect(lib), 0);
+}
+
 TEST_F(ConnectionOpenTest, LeadingAtSignIsDroppedForTheLogonOnly) {
     SuiteLibrary* lib = nullptr;
     ASSERT_EQ(open("USER=scott PASSWORD=tiger PATH=@orcl", &lib), 0);
