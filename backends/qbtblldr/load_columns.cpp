@@ -1,6 +1,7 @@
 // dbl_setup_columns: the loaded ACDATA records become the main handle's
 // ColumnList, BindItems and CliColumns, described to the engine as a
 // describe would have left them, with the TABLESPACE statement option.
+#include <cstdint>
 #include <cstring>
 
 #include "backends/qbtblldr/load_internal.h"
@@ -20,6 +21,10 @@ constexpr int32_t kFormatCellBytes = 16;
 constexpr int32_t kColumnNameMax = 30;
 constexpr int32_t kNumericValueBytes = 8;
 constexpr char kPeriod = '.';
+
+// The widest value an ACDATA record may describe: widths and data sizes
+// are 16-bit in the column records.
+constexpr int64_t kWidestColumn = UINT16_MAX;
 
 using FormatHookFn = int32_t (*)(BindItem* item, int32_t mode);
 constexpr int32_t kHookNumericToo = 8;
@@ -44,6 +49,24 @@ Status tablespace_option(LoadContext* context, TableHandle* handle) {
     }
     OptionSet* set = handle->dataset_options;
     return backend_option_value(set, &set->common_table[kComDsStatementOptions], text, used, true);
+}
+
+// The sizes of the first count loaded records fit the column records, and
+// the row they make fits a row offset; otherwise the records are refused
+// before anything is sized from them. The back end has no code of its own
+// for a bad record, so the refusal is that of a size it cannot allocate.
+Status check_sizes(const LoadContext* context, int32_t count) {
+    int64_t row = 0;
+    int32_t seen = 0;
+    for (int32_t i = 0; i < context->acdata_count && seen < count; ++i) {
+        const ACDATA& a = context->columns[i];
+        if (a.load != kAcdataLoad) continue;
+        ++seen;
+        if (a.host_length < 0 || a.host_length > kWidestColumn || a.length > kWidestColumn) return kStatusOutOfMemory;
+        row += round_up8(a.type_letter == kAcdataNumeric ? kNumericValueBytes : a.host_length);
+        if (row > INT32_MAX) return kStatusOutOfMemory;
+    }
+    return 0;
 }
 
 // The ACDATA's column name: at most 30 bytes up to a NUL, without trailing
@@ -107,11 +130,17 @@ Status fill_column(LoadContext* context, ACDATA& a, BindItem& item, CliColumn& c
 }  // namespace
 
 Status dbl_setup_columns(LoadContext* context, TableHandle* handle) {
-    Status s = dbl_set_table_name(context, handle);
+    // Columns that fail to set up leave the run without columns.
+    context->state->prepared = 0;
+    // The columns go into the read statement, which the connection opened.
+    const TableState* state = table_state(handle);
+    if (state == nullptr || state->statements[kStatementRead] == nullptr) return kLoadNotSetUp;
+    const int32_t count = context->loaded_count > 0 ? context->loaded_count : 0;
+    Status s = check_sizes(context, count);
+    if (s == 0) s = dbl_set_table_name(context, handle);
     if (s == 0) s = tablespace_option(context, handle);
     if (s != 0) return s;
 
-    const int32_t count = context->loaded_count > 0 ? context->loaded_count : 0;
     auto* list = static_cast<ColumnList*>(load_alloc(context, sizeof(ColumnList)));
     if (list == nullptr) return kStatusOutOfMemory;
     list->visible_count = count;

@@ -129,9 +129,12 @@ Status match_types(CliColumn& l, CliColumn& e, BindItem& loaded_item) {
 Status match_existing(LoadContext* context) {
     LoadState* state = context->state;
     TableHandle* main = state->main;
+    // A second dblct of the run replaces the handle of the first.
+    Status s = dbl_release_append(context);
+    if (s != 0) return s;
     TableHandle* append = nullptr;
-    Status s = load_slot<GateAllocTableHandleFn>(context, kSlotGateAllocTableHandle)(&append, load_engine(context),
-                                                                                     context->allocator);
+    s = load_slot<GateAllocTableHandleFn>(context, kSlotGateAllocTableHandle)(&append, load_engine(context),
+                                                                              context->allocator);
     if (s != 0) return s;
     state->append = append;
     state->append_laid_out = 0;

@@ -84,7 +84,7 @@ Status load_report(LoadContext* context, TableHandle* handle, Status status) {
 }
 
 Status load_ready(const LoadContext* context) {
-    if (context->state == nullptr || context->engine_image == nullptr) return kStatusOutOfMemory;
+    if (context->state == nullptr || context->engine_image == nullptr) return kLoadNotSetUp;
     return context->state->setup_status;
 }
 

@@ -28,6 +28,11 @@ Status dbl_connect(LoadContext* context);
 // disconnects; other modes do nothing.
 Status dbl_session(LoadContext* context, int32_t mode);
 Status dbl_disconnect(LoadContext* context);
+// Closes and frees the APPEND handle's statement, frees the handle and the
+// column map, and clears them from the LoadState, so that each is given
+// back once; 0 without a handle. A failure of the statement is returned and
+// the handle kept.
+Status dbl_release_append(LoadContext* context);
 constexpr int32_t kSessionConnect = 4;
 constexpr int32_t kSessionDisconnect = 5;
 
@@ -53,6 +58,9 @@ void load_free(LoadContext* context, void* block, size_t bytes);
 // ZELGATE's report of a failed call, with the handle's DBMS error block;
 // the status is handed back.
 Status load_report(LoadContext* context, TableHandle* handle, Status status);
+// A call that finds records it needs missing answers as one whose
+// LoadState could not be made.
+constexpr Status kLoadNotSetUp = kStatusOutOfMemory;
 // 0 when the run's records are in place, else why not.
 Status load_ready(const LoadContext* context);
 // Character-like Oracle types of the APPEND match (1, 8, 96).

@@ -109,9 +109,21 @@ Status build_row(LoadContext* context) {
     return 0;
 }
 
+// The records build_row reads, which dblct makes: a row before them (or
+// after a dblct that failed) is refused.
+Status row_ready(const LoadContext* context) {
+    const LoadState* state = context->state;
+    if (state->prepared == 0 || state->main->columns == nullptr) return kLoadNotSetUp;
+    if (!append_mode(context)) return 0;
+    const ColumnList* existing = state->append->columns;
+    return existing != nullptr && existing->index_map != nullptr && state->column_map != nullptr ? 0 : kLoadNotSetUp;
+}
+
 Status insert(LoadContext* context) {
     trace("ORACLE: dblint()-- Insert");
-    Status s = build_row(context);
+    Status s = row_ready(context);
+    if (s != 0) return s;
+    s = build_row(context);
     if (s != 0) return s;
     TableHandle* handle = row_handle(context);
     s = load_slot<InsertRowFn>(context, kSlotInsertRow)(handle, context->state->row_buffer);
@@ -140,18 +152,6 @@ Status terminate(LoadContext* context) {
         return host_release_engine_image(module);
     }
     if (state->connected != 0) {
-        TableHandle* append = state->append;
-        if (context->append != 0 && append != nullptr) {
-            if (append->state != nullptr) {
-                Status s = load_slot<GateTableFn>(context, kSlotGateCloseStatement)(append);
-                if (s != 0) return s;
-                s = load_slot<GateTableFn>(context, kSlotGateFreeStatement)(append);
-                if (s != 0) return s;
-            }
-            load_slot<GateFreeTableHandleFn>(context, kSlotGateFreeTableHandle)(append);
-            state->append = nullptr;
-            state->append_laid_out = 0;
-        }
         Status s = dbl_disconnect(context);
         if (s != 0) return s;
     }

@@ -99,7 +99,10 @@ Status dbl_session(LoadContext* context, int32_t mode) {
     if (mode == kSessionConnect) return dbl_connect(context);
     if (mode != kSessionDisconnect) return 0;
     LoadState* state = context->state;
-    Status s = load_slot<GateTableFn>(context, kSlotGateFreeStatement)(state->main);
+    // The APPEND handle's statement lives on this connection.
+    Status s = dbl_release_append(context);
+    if (s != 0) return s;
+    s = load_slot<GateTableFn>(context, kSlotGateFreeStatement)(state->main);
     if (s != 0) return s;
     s = load_slot<GateConnectFn>(context, kSlotGateDisconnect)(state->main->request);
     if (s != 0) return load_report(context, state->main, s);
@@ -108,6 +111,27 @@ Status dbl_session(LoadContext* context, int32_t mode) {
 }
 
 Status dbl_disconnect(LoadContext* context) { return dbl_session(context, kSessionDisconnect); }
+
+Status dbl_release_append(LoadContext* context) {
+    LoadState* state = context->state;
+    TableHandle* append = state->append;
+    if (append == nullptr) return 0;
+    if (append->state != nullptr) {
+        Status s = load_slot<GateTableFn>(context, kSlotGateCloseStatement)(append);
+        if (s != 0) return s;
+        s = load_slot<GateTableFn>(context, kSlotGateFreeStatement)(append);
+        if (s != 0) return s;
+    }
+    // The map has an entry per described column, and one more.
+    if (state->column_map != nullptr && append->columns != nullptr)
+        load_free(context, state->column_map,
+                  sizeof(int32_t) * static_cast<size_t>(append->columns->visible_count + 1));
+    state->column_map = nullptr;
+    load_slot<GateFreeTableHandleFn>(context, kSlotGateFreeTableHandle)(append);
+    state->append = nullptr;
+    state->append_laid_out = 0;
+    return 0;
+}
 
 Status dbl_set_table_name(LoadContext* context, TableHandle* handle) {
     const EngineHandle engine = load_engine(context);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/gate_services.h"
 #include "tests/backends/backend_fixture.h"
 
 namespace {
@@ -306,6 +307,97 @@ TEST_F(LoadBackend, ConnectFailuresAreReportedToTheProcedure) {
     EXPECT_LT(s, 0);
     EXPECT_EQ(log_lines_with("ORA-12154"), 1);
     EXPECT_EQ(suite_load_create(&run_), s) << "still not connected";
+}
+
+TEST_F(LoadBackend, RowsBeforeTheColumnsAreSetUpAreRefused) {
+    struct Case {
+        const char* what;
+        const char* table;
+        bool append;
+        bool create;  // dblct runs, and fails
+    } const cases[] = {
+        {"no dblct yet", "NOT_YET", false, false},
+        {"APPEND to a table that is not there", "NOT_THERE", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(begin(c.table, {number_column("ID")}, c.append), 0);
+        ASSERT_EQ(suite_load_exists(&run_), 0);
+        if (c.create) {
+            EXPECT_NE(suite_load_create(&run_), 0);
+        }
+        EXPECT_EQ(suite_load_row(&run_, {number(1)}), kStatusOutOfMemory);
+        EXPECT_EQ(suite_load_terminate(&run_, true), 0);
+        suite_load_end(&run_);
+        run_ = SuiteLoad{};
+    }
+
+    // Connected, but without the main statement, as an open that failed
+    // early leaves the run.
+    ASSERT_EQ(begin("NO_STATEMENT", {number_column("ID")}), 0);
+    ASSERT_EQ(suite_load_exists(&run_), 0);
+    TableHandle* main = run_.context.state->main;
+    ASSERT_EQ(engine_slot_fn<GateTableFn>(run_.context.engine_image->engine_handle, kSlotGateFreeStatement)(main), 0);
+    EXPECT_EQ(suite_load_create(&run_), kStatusOutOfMemory);
+    EXPECT_EQ(suite_load_row(&run_, {number(1)}), kStatusOutOfMemory);
+    EXPECT_EQ(suite_load_terminate(&run_, true), 0);
+    EXPECT_EQ(engine_references(), 1) << "the run gave its engine back";
+}
+
+TEST_F(LoadBackend, EachAppendHandleIsGivenBackOnce) {
+    sql("CREATE TABLE AGAIN (ID NUMBER)");
+    entry_tracing();
+    ASSERT_EQ(begin("AGAIN", {number_column("ID")}, true), 0);
+    ASSERT_EQ(suite_load_exists(&run_), 0);
+    ASSERT_EQ(suite_load_create(&run_), 0);
+    ASSERT_EQ(suite_load_create(&run_), 0) << "a second match of the run";
+    // Another spelling of the same path reconnects.
+    std::memcpy(run_.options.path, "ORCL", 4);
+    ASSERT_EQ(suite_load_exists(&run_), 0);
+    EXPECT_EQ(journal_calls("OCISessionEnd"), 1) << "the first session ended";
+    ASSERT_EQ(suite_load_create(&run_), 0);
+    ASSERT_EQ(suite_load_row(&run_, {number(4)}), 0);
+    ASSERT_EQ(suite_load_commit(&run_), 0);
+    ASSERT_EQ(suite_load_terminate(&run_, true), 0);
+
+    // Three APPEND handles and the main statement of both connections.
+    EXPECT_EQ(trace_lines_with("ORACLE: orclose()"), 5);
+    EXPECT_EQ(log_lines_with("pool free of a block the pool does not hold"), 0);
+    EXPECT_EQ(engine_references(), 1);
+    SuiteReadResult back = read_back("AGAIN");
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(back.rows[0][0].number, 4);
+}
+
+TEST_F(LoadBackend, ColumnRecordsWithSizesOutOfRangeAreRefused) {
+    SuiteLoadColumn negative = text_column("NAME", 8);
+    negative.host_length = -8;
+    SuiteLoadColumn wide = text_column("NAME", 70000);
+    SuiteLoadColumn numeric = number_column("N");
+    numeric.host_length = -1;
+    SuiteLoadColumn long_length = text_column("NAME", 8);
+    long_length.length = 70000;
+    struct Case {
+        const char* what;
+        SuiteLoadColumn column;
+    } const cases[] = {
+        {"a negative host length", negative},
+        {"a host length wider than a column", wide},
+        {"a negative width of a numeric column", numeric},
+        {"a length wider than a column", long_length},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(begin("REFUSED", {number_column("ID"), c.column}), 0);
+        ASSERT_EQ(suite_load_exists(&run_), 0);
+        EXPECT_EQ(suite_load_create(&run_), kStatusOutOfMemory);
+        EXPECT_EQ(run_.context.state->prepared, 0u);
+        EXPECT_EQ(suite_load_row(&run_, {number(1), text("x")}), kStatusOutOfMemory);
+        EXPECT_EQ(suite_load_terminate(&run_, true), 0);
+        suite_load_end(&run_);
+        run_ = SuiteLoad{};
+    }
+    for (const std::string& text : journal_texts()) EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos) << text;
 }
 
 TEST_F(LoadBackend, AnEngineThatCannotBeLoaded) {
