@@ -167,6 +167,9 @@ Status dbl_setup_columns(LoadContext* context, TableHandle* handle) {
         row_offset += round_up8(list->items[next].value_length);
         ++next;
     }
+    // A loaded count above the records flagged for loading would leave
+    // columns without a description and rows read past the values given.
+    if (next != count) return kLoadNotSetUp;
     context->state->prepared = 1;
     return 0;
 }

@@ -400,6 +400,18 @@ TEST_F(LoadBackend, ColumnRecordsWithSizesOutOfRangeAreRefused) {
     for (const std::string& text : journal_texts()) EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos) << text;
 }
 
+// A context that counts more loaded columns than its records flag for
+// loading is refused before any column is used.
+TEST_F(LoadBackend, ALoadedCountAboveTheFlaggedRecordsIsRefused) {
+    ASSERT_EQ(begin("MISCOUNTED", {number_column("ID"), text_column("NAME", 8)}), 0);
+    ASSERT_EQ(suite_load_exists(&run_), 0);
+    run_.context.loaded_count += 1;
+    EXPECT_EQ(suite_load_create(&run_), kStatusOutOfMemory);
+    EXPECT_EQ(run_.context.state->prepared, 0u);
+    EXPECT_EQ(suite_load_row(&run_, {number(1), text("x")}), kStatusOutOfMemory);
+    EXPECT_EQ(suite_load_terminate(&run_, true), 0);
+}
+
 TEST_F(LoadBackend, AnEngineThatCannotBeLoaded) {
     restart_with_only("qbtblldr.so");
     entry_tracing();
