@@ -105,6 +105,10 @@ int32_t remove_chars(char* field, int32_t length, const char* set, int32_t set_l
 // First position of the needle in the buffer (exact bytes); -1 when absent or
 // the buffer is empty; 0 for an empty or NULL needle. Negative lengths measure.
 int32_t find_substring(const char* buffer, int32_t length, const char* needle, int32_t needle_length);
+// Where the first password of an SQL text begins: the first byte after
+// IDENTIFIED BY (any letter case, any blanks between and after the two
+// words); -1 when the text sets none. Negative lengths measure.
+int32_t sql_password_offset(const char* text, int32_t length);
 // First position of the byte, -1 when absent or the buffer is NULL.
 int32_t find_byte(const char* buffer, int32_t count, char byte);
 int64_t find_wchar(const char16_t* buffer, int64_t count, char16_t unit);

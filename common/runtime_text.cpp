@@ -152,6 +152,45 @@ int32_t find_substring(const char* buffer, int32_t length, const char* needle, i
     return at == std::string_view::npos ? -1 : static_cast<int32_t>(at);
 }
 
+namespace {
+
+bool sql_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Length of the word at `at` when it is `word` in any letter case and ends
+// there; 0 otherwise.
+int32_t word_at(const char* text, int32_t count, int32_t at, std::string_view word) {
+    const auto n = static_cast<int32_t>(word.size());
+    if (at < 0 || count - at < n) return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        char c = text[at + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != word[static_cast<size_t>(i)]) return 0;
+    }
+    if (at + n < count && !sql_blank(text[at + n]) && word != "BY") return 0;
+    return n;
+}
+
+}  // namespace
+
+int32_t sql_password_offset(const char* text, int32_t length) {
+    if (text == nullptr) return -1;
+    const int32_t count = length < 0 ? measured(text) : length;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0 && !sql_blank(text[i - 1]) && text[i - 1] != '"' && text[i - 1] != ')') continue;
+        int32_t at = i + word_at(text, count, i, "IDENTIFIED");
+        if (at == i) continue;
+        int32_t blanks = at;
+        while (blanks < count && sql_blank(text[blanks])) ++blanks;
+        if (blanks == at) continue;
+        const int32_t by = word_at(text, count, blanks, "BY");
+        if (by == 0) continue;
+        at = blanks + by;
+        while (at < count && sql_blank(text[at])) ++at;
+        return at;
+    }
+    return -1;
+}
+
 int32_t find_byte(const char* buffer, int32_t count, char byte) {
     if (buffer == nullptr || count <= 0) return -1;
     return static_cast<int32_t>(index_of_byte(buffer, static_cast<size_t>(count), static_cast<uint8_t>(byte)));

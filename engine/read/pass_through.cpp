@@ -98,7 +98,7 @@ void trace_statement(TableHandle* table, const char* text) {
         host_trace_printf(" ");
         host_trace_printf("%s_%d: %s on connection %d", "ORACLE", static_cast<int32_t>(number), "Executed:",
                           table->request->connection_number);
-        host_trace_printf("%s", text);
+        trace_sql_text(text);
         host_trace_printf(" ");
     }
     engine_set_slot_u32(engine, kSlotSqlStatementCounter, number + 1);

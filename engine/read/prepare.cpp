@@ -90,7 +90,7 @@ void announce_sql_text(TableHandle* table, EngineStatement* statement, const cha
     if (lines) {
         host_trace_printf(" ");
         host_trace_printf("%s_%d: %s on connection %d", "ORACLE", number, verb, table->request->connection_number);
-        host_trace_printf("%s", sql);
+        trace_sql_text(sql);
         host_trace_printf(" ");
     }
     statement->statement_number = number;

@@ -145,7 +145,7 @@ Status announce_thread_sql(TableHandle* table, const XotThreadRecord* record) {
         host_trace_printf(" ");
         host_trace_printf("%s_%d: %s on connection %d", "ORACLE", static_cast<int32_t>(next_statement_number(engine)),
                           "Prepared:", table->request->connection_number);
-        host_trace_printf("%s", record->sql);
+        trace_sql_text(record->sql);
         host_trace_printf(" ");
     }
     return 0;

@@ -36,7 +36,7 @@ void trace_prepared(TableHandle* table, EngineStatement* statement, const char* 
     const int32_t connection_number = table->request->connection_number;
     host_trace_printf(" ");
     host_trace_printf("%s_%d: %s on connection %d", "ORACLE", number, "Prepared:", connection_number);
-    host_trace_printf("%s", statement->sql.text != nullptr ? statement->sql.text : "");
+    trace_sql_text(statement->sql.text);
     host_trace_printf(" ");
     statement->statement_number = number;
     engine_set_slot_u32(engine, kSlotSqlStatementCounter, static_cast<uint32_t>(number) + 1);

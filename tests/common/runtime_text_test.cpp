@@ -300,6 +300,27 @@ TEST(FindSubstring, ExactBytes) {
     }
 }
 
+// Where a password of an SQL text begins, so that traces can mask it.
+TEST(SqlPasswordOffset, FindsTheWordAfterIdentifiedBy) {
+    struct Case {
+        const char* text;
+        int32_t offset;
+    } const cases[] = {
+        {"CREATE USER u IDENTIFIED BY pw", 28},
+        {"alter user u identified  by\t\"p w\" replace old", 28},
+        {"CREATE DATABASE LINK l CONNECT TO u IDENTIFIED BY x USING 'db'", 50},
+        {"GRANT CONNECT TO u IDENTIFIED BY", 32},
+        {"SELECT * FROM T", -1},
+        {"SELECT UNIDENTIFIED BY FROM T", -1},
+        {"SELECT IDENTIFIEDBY FROM T", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sql_password_offset(c.text, -1), c.offset) << c.text;
+    EXPECT_EQ(sql_password_offset(nullptr, 0), -1);
+    // A counted text ends where its length says.
+    EXPECT_EQ(sql_password_offset("X IDENTIFIED BY pw", 12), -1);
+}
+
 TEST(FindByte, FirstPositionAtAnyDistance) {
     const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xFF" "ABC";
     for (size_t i = 0; i < text.size() - 3; ++i) {

@@ -60,6 +60,18 @@ TEST_F(ZelrunExec, StatementsPassThroughInOrderInOneSession) {
     EXPECT_EQ(gone.out, "2 statements run\n") << "the update of N = 2 was committed";
 }
 
+// The SQL trace shows a statement that sets a password with the password
+// masked, whether the statement runs or not.
+TEST_F(ZelrunExec, TheSqlTraceMasksAPasswordTheStatementSets) {
+    RunResult r =
+        shell_run("cd / && env -u ZEL_BRIDGE_ORACLE_LOWER_IMAGE -u ZELOCI_FAIL_AT ZELOCI_ALIASES=" +
+                  shell_quoted(*dir_ + "/aliases") + " " + shell_quoted(std::string(ZEL_TEST_BIN_DIR) + "/zelrun") +
+                  " --trace sql exec --libname-file " + shell_quoted(*dir_ + "/lib") + " " +
+                  shell_quoted("ALTER USER scott IDENTIFIED BY Zq9-secret"));
+    EXPECT_NE(r.out.find("ALTER USER scott IDENTIFIED BY ********\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Zq9-secret"), std::string::npos) << r.out;
+}
+
 TEST_F(ZelrunExec, FailuresShowTheDatabasesText) {
     struct Case {
         const char* sql;
