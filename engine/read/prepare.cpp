@@ -31,8 +31,12 @@ Status prepare_read_statement(TableHandle* table, PrepareKind kind) {
     ConnectionRecord* connection = table->request->connection;
     if (statement == nullptr || connection == nullptr) return kStatusUnknownRequest;
     // A reused constant bind changes only the bound value; the statement
-    // stays prepared.
-    if (kind == PrepareKind::kDescribe && (statement->flags & kStmtConstantBindReused) != 0) return 0;
+    // stays prepared. The mark serves that one query: a later one without a
+    // new constant must be prepared again.
+    if (kind == PrepareKind::kDescribe && (statement->flags & kStmtConstantBindReused) != 0) {
+        statement->flags &= ~kStmtConstantBindReused;
+        return 0;
+    }
     statement->select_list.flags = 0;
 
     DebugValue debug{};

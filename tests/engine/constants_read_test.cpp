@@ -92,6 +92,10 @@ TEST_F(ConstantsReadTest, TheConstantBindServesSuccessiveConstantsOfOnePreparedQ
     probe_.install(host_kernel(host), connection());
     ASSERT_EQ(hex(suite_table_prepare(open.table)), hex(0));
     EXPECT_EQ(probe_.count(kCliSlotDescribeQuery), 0) << "no second prepare";
+    // The skip serves that query alone: a later query without a new
+    // constant is prepared again, not run as the statement prepared before.
+    ASSERT_EQ(hex(suite_table_prepare(open.table)), hex(0));
+    EXPECT_EQ(probe_.count(kCliSlotDescribeQuery), 1) << "a later query is prepared";
     probe_.remove();
     // The suite's row buffer stays where the columns point into it.
     SuiteRead first = std::move(open.read);
