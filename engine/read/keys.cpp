@@ -14,6 +14,7 @@
 #include "engine/core/date_values.h"
 #include "engine/core/describe.h"
 #include "engine/core/statements.h"
+#include "engine/read/constants.h"
 #include "engine/read/sql_text_common.h"
 
 namespace {
@@ -78,20 +79,9 @@ void free_name(TableHandle* table, NameCopy* copy) {
 // A string literal. Every quote inside is doubled, so that a name cannot
 // end the literal early and add SQL of its own.
 void add_string_literal(SqlAppender& out, const char* text, int32_t length) {
-    const KeywordRecord quote = gate_keyword(out.engine(), kKwQuote);
-    out.add(quote);
-    int32_t done = 0;
-    while (out.ok() && done < length) {
-        int32_t at = quote.length > 0 ? find_substring(text + done, length - done, quote.text, quote.length) : -1;
-        if (at < 0) {
-            out.add(text + done, length - done);
-            break;
-        }
-        out.add(text + done, at + quote.length);
-        out.add(quote);
-        done += at + quote.length;
-    }
-    out.add(quote);
+    out.add(kKwQuote);
+    add_string_literal_body(out, text, length);
+    out.add(kKwQuote);
 }
 
 template <size_t Chars>
