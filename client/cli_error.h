@@ -27,11 +27,16 @@ inline int32_t cli_capture(CliErrorBlock* block, sword status) {
 
 // The capture rule for a failed creation of an environment or an error
 // handle: the message can then only be read from the environment, so the
-// block's error handle is set to it (which may itself be none) first.
+// block's error handle is set to it (which may itself be none) first. A
+// creation that ended with information did make its handle: the message is
+// still read from the environment, and the handle made is put back.
 inline int32_t cli_capture_create_failure(CliErrorBlock* block, void* environment, sword status) {
     if (status == OCI_SUCCESS) return 0;
+    void* made = block->error_handle;
     block->error_handle = environment;
-    return cli_capture(block, status);
+    int32_t r = cli_capture(block, status);
+    if (status == OCI_SUCCESS_WITH_INFO) block->error_handle = made;
+    return r;
 }
 
 // A failure that the layer itself finds, reported as the capture rule

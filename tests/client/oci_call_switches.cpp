@@ -11,7 +11,10 @@
 
 namespace {
 std::atomic<uint32_t> g_failing_handle_type{0};
+std::atomic<uint32_t> g_informing_handle_type{0};
 std::atomic<bool> g_time_fails{false};
+constexpr int32_t kOciSuccess = 0;
+constexpr int32_t kOciSuccessWithInfo = 1;
 constexpr int32_t kOciError = -1;
 constexpr int32_t kOciInvalidHandle = -2;
 
@@ -22,6 +25,7 @@ Fn next_definition(const char* name) {
 }  // namespace
 
 void handle_alloc_fails_for(uint32_t type) { g_failing_handle_type = type; }
+void handle_alloc_informs_for(uint32_t type) { g_informing_handle_type = type; }
 void datetime_time_fails(bool on) { g_time_fails = on; }
 
 extern "C" int32_t OCIHandleAlloc(const void* parent, void** handle, uint32_t type, size_t extra, void** user) {
@@ -31,7 +35,9 @@ extern "C" int32_t OCIHandleAlloc(const void* parent, void** handle, uint32_t ty
     }
     using AllocFn = int32_t (*)(const void*, void**, uint32_t, size_t, void**);
     static auto next = next_definition<AllocFn>("OCIHandleAlloc");
-    return next(parent, handle, type, extra, user);
+    int32_t status = next(parent, handle, type, extra, user);
+    if (status == kOciSuccess && type != 0 && type == g_informing_handle_type) return kOciSuccessWithInfo;
+    return status;
 }
 
 extern "C" int32_t OCIDateTimeGetTime(void* session, void* error, void* datetime, uint8_t* hour, uint8_t* minute,

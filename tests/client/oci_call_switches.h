@@ -7,5 +7,8 @@
 // While set to a handle type, OCIHandleAlloc of that type fails with
 // OCI_ERROR and makes nothing; 0 turns the switch off.
 void handle_alloc_fails_for(uint32_t type);
+// While set to a handle type, OCIHandleAlloc of that type makes the handle
+// but answers OCI_SUCCESS_WITH_INFO; 0 turns the switch off.
+void handle_alloc_informs_for(uint32_t type);
 // While on, OCIDateTimeGetTime answers "invalid handle" and writes nothing.
 void datetime_time_fails(bool on);

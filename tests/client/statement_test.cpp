@@ -29,6 +29,7 @@ class StatementHandleTest : public StatementTest {
 protected:
     void TearDown() override {
         handle_alloc_fails_for(0);
+        handle_alloc_informs_for(0);
         StatementTest::TearDown();
     }
 };
@@ -81,6 +82,24 @@ TEST_F(StatementHandleTest, AFailedErrorHandleLeavesTheEnvironmentInPlaceAndUnfr
     // The connection's environment still serves new statements.
     LayerStatement again(&c_);
     EXPECT_EQ(again.alloc_result, 0) << again.text();
+}
+
+// Success with information is no failure: the error handle just made stays
+// the block's, and later failures are read from it.
+TEST_F(StatementHandleTest, AnErrorHandleMadeWithInformationIsKept) {
+    handle_alloc_informs_for(OCI_HTYPE_ERROR);
+    LayerStatement s(&c_);
+    handle_alloc_informs_for(0);
+    ASSERT_EQ(s.alloc_result, 0) << s.text();
+    EXPECT_NE(s.stmt.statement, nullptr);
+    void* error = s.stmt.error.error_handle;
+    EXPECT_NE(error, c_.conn.environment);
+    EXPECT_TRUE(error_handle_alive(error));
+    EXPECT_EQ(cli_describe_query(&c_.conn, &s.stmt, "SELECT * FROM NO_SUCH_TABLE", nullptr), -942) << s.text();
+
+    EXPECT_EQ(cli_stmt_free(nullptr, &s.stmt), 0) << s.text();
+    s.freed = true;
+    EXPECT_FALSE(error_handle_alive(error)) << "the error handle was left allocated";
 }
 
 class PrepareTest : public StatementTest {
