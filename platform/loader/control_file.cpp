@@ -81,43 +81,43 @@ class Parser {
 public:
     explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
-    bool parse(ControlSpec* spec, std::string* error) {
+    bool parse(ControlFile* control, std::string* error) {
         error_ = error;
         if (is_word("OPTIONS")) {
             ++at_;
-            if (!expect_punct("(") || !options(spec)) return false;
+            if (!expect_punct("(") || !options(control)) return false;
         }
         if (is_word("UNRECOVERABLE")) {
             ++at_;
-            spec->unrecoverable = true;
+            control->unrecoverable = true;
         }
         if (!expect_word("LOAD")) return false;
         if (is_word("DATA")) ++at_;
         if (!expect_word("INFILE")) return false;
-        if (!value_token(&spec->infile)) return fail("a file name after INFILE");
+        if (!value_token(&control->infile)) return fail("a file name after INFILE");
         if (peek().kind == TokenKind::kDoubleQuoted) {
             const std::string processing = upper(peek().text);
             ++at_;
             if (processing.rfind("FIX", 0) == 0) {
-                spec->fix = std::atoi(processing.c_str() + 3);
-                if (spec->fix <= 0) return fail("a record length after FIX");
+                control->fix = std::atoi(processing.c_str() + 3);
+                if (control->fix <= 0) return fail("a record length after FIX");
             }
         }
         if (is_word("PRESERVE")) {
             ++at_;
             if (!expect_word("BLANKS")) return false;
-            spec->preserve_blanks = true;
+            control->preserve_blanks = true;
         }
         if (!expect_word("INTO") || !expect_word("TABLE")) return false;
-        if (!name(&spec->table, &spec->table_display)) return fail("a table name");
+        if (!name(&control->table, &control->table_display)) return fail("a table name");
         while (peek().kind == TokenKind::kPunct && (peek().text == "." || peek().text == "@")) {
             std::string part;
             std::string display;
             const std::string dot = peek().text;
             ++at_;
             if (!name(&part, &display)) return fail("a table name");
-            spec->table += dot + part;
-            spec->table_display += dot + display;
+            control->table += dot + part;
+            control->table_display += dot + display;
         }
         // Index options stand between the table and the load method.
         int depth = 0;
@@ -128,7 +128,7 @@ public:
                 const std::string w = upper(t.text);
                 if ((w == "INSERT" || w == "APPEND" || w == "REPLACE" || w == "TRUNCATE") && peek(1).text == "(" &&
                     peek(1).kind == TokenKind::kPunct) {
-                    spec->method = w;
+                    control->method = w;
                     ++at_;
                     break;
                 }
@@ -141,7 +141,7 @@ public:
         for (;;) {
             FieldSpec f;
             if (!field(&f)) return false;
-            spec->fields.push_back(f);
+            control->fields.push_back(f);
             if (is_punct(",")) {
                 ++at_;
                 continue;
@@ -198,7 +198,7 @@ private:
         ++at_;
         return true;
     }
-    bool options(ControlSpec* spec) {
+    bool options(ControlFile* control) {
         for (;;) {
             if (is_punct(")")) {
                 ++at_;
@@ -214,7 +214,7 @@ private:
             key = upper(peek().text);
             ++at_;
             if (!expect_punct("=") || !value_token(&value)) return fail("an option value");
-            spec->options[key] = value;
+            control->options[key] = value;
         }
     }
     bool quoted_string(std::string* out) {
@@ -300,11 +300,11 @@ private:
 
 }  // namespace
 
-bool parse_control(const std::string& text, ControlSpec* spec, std::string* error) {
+bool parse_control(const std::string& text, ControlFile* control, std::string* error) {
     std::vector<Token> tokens;
     if (!tokenize(text, &tokens, error)) return false;
     Parser parser(std::move(tokens));
-    return parser.parse(spec, error);
+    return parser.parse(control, error);
 }
 
 }  // namespace loader

@@ -42,17 +42,17 @@ bool ends_with(const std::string& s, const std::string& tail) {
 }  // namespace
 
 int RecordReader::next(std::vector<FieldValue>* values, std::string* raw, std::string* problem) {
-    values->assign(spec_.fields.size(), FieldValue{});
+    values->assign(control_.fields.size(), FieldValue{});
     raw->clear();
     raw_ = raw;
     problem->clear();
-    if (spec_.fix > 0) {
+    if (control_.fix > 0) {
         std::string record;
-        const bool whole = read_exact(static_cast<size_t>(spec_.fix), &record);
+        const bool whole = read_exact(static_cast<size_t>(control_.fix), &record);
         if (error_) return -1;
         if (record.empty()) return 0;
-        for (size_t i = 0; i < spec_.fields.size(); ++i) {
-            const FieldSpec& f = spec_.fields[i];
+        for (size_t i = 0; i < control_.fields.size(); ++i) {
+            const FieldSpec& f = control_.fields[i];
             if (f.type == FieldType::kExpression) continue;
             const size_t from = static_cast<size_t>(f.start - 1);
             const size_t to = static_cast<size_t>(f.end);
@@ -69,8 +69,8 @@ int RecordReader::next(std::vector<FieldValue>* values, std::string* raw, std::s
 
     bool at_line_end = false;
     bool any = false;
-    for (size_t i = 0; i < spec_.fields.size(); ++i) {
-        const FieldSpec& f = spec_.fields[i];
+    for (size_t i = 0; i < control_.fields.size(); ++i) {
+        const FieldSpec& f = control_.fields[i];
         if (f.type == FieldType::kExpression) continue;
         FieldValue& v = (*values)[i];
         if (at_line_end) continue;
@@ -138,8 +138,8 @@ int RecordReader::next(std::vector<FieldValue>* values, std::string* raw, std::s
             while (c != '\n' && c != EOF) c = get();
         }
     }
-    for (size_t i = 0; i < spec_.fields.size(); ++i) {
-        if (spec_.fields[i].type != FieldType::kExpression && !(*values)[i].present && problem->empty())
+    for (size_t i = 0; i < control_.fields.size(); ++i) {
+        if (control_.fields[i].type != FieldType::kExpression && !(*values)[i].present && problem->empty())
             *problem = "Column not found before end of logical record";
     }
     return 1;

@@ -33,7 +33,7 @@ struct FieldSpec {
     std::string expression;    // kExpression: SQL that replaces the value
 };
 
-struct ControlSpec {
+struct ControlFile {
     std::map<std::string, std::string> options;  // OPTIONS (...), keys upper case
     bool unrecoverable = false;
     std::string infile;        // "-": standard input
@@ -46,7 +46,7 @@ struct ControlSpec {
 };
 
 // Parses the control file's text; false with a message.
-bool parse_control(const std::string& text, ControlSpec* spec, std::string* error);
+bool parse_control(const std::string& text, ControlFile* control, std::string* error);
 
 // One field's value as read from a record.
 struct FieldValue {
@@ -57,7 +57,7 @@ struct FieldValue {
 // Reads data records from a file or standard input.
 class RecordReader {
 public:
-    RecordReader(std::FILE* file, const ControlSpec& spec) : file_(file), spec_(spec) {}
+    RecordReader(std::FILE* file, const ControlFile& control) : file_(file), control_(control) {}
     // 1 with a record, 0 at the end of the data, -1 on a read error.
     // `raw` receives the record's bytes as read (for the bad file).
     int next(std::vector<FieldValue>* values, std::string* raw, std::string* problem);
@@ -66,7 +66,7 @@ private:
     int get();
     bool read_exact(size_t n, std::string* out);
     std::FILE* file_;
-    const ControlSpec& spec_;
+    const ControlFile& control_;
     std::string* raw_ = nullptr;
     bool error_ = false;
 };

@@ -25,7 +25,7 @@
 
 namespace {
 
-using loader::ControlSpec;
+using loader::ControlFile;
 using loader::FieldSpec;
 using loader::FieldType;
 using loader::FieldValue;
@@ -289,16 +289,16 @@ bool interval_number(const std::string& text, bool year_month, double* value) {
 
 class Load {
 public:
-    Load(const ControlSpec& spec, OutFile& log, std::string bad_path)
-        : spec_(spec), log_(log), bad_path_(std::move(bad_path)) {}
+    Load(const ControlFile& control, OutFile& log, std::string bad_path)
+        : control_(control), log_(log), bad_path_(std::move(bad_path)) {}
 
     // The INSERT text and its binds.
     bool prepare(Session& session) {
         std::string columns;
         std::string values;
-        slots_.resize(spec_.fields.size());
-        for (size_t i = 0; i < spec_.fields.size(); ++i) {
-            const FieldSpec& f = spec_.fields[i];
+        slots_.resize(control_.fields.size());
+        for (size_t i = 0; i < control_.fields.size(); ++i) {
+            const FieldSpec& f = control_.fields[i];
             if (i > 0) {
                 columns += ",";
                 values += ",";
@@ -315,11 +315,11 @@ public:
                 default: values += bind; break;
             }
         }
-        const std::string sql = "INSERT INTO " + spec_.table + " (" + columns + ") VALUES (" + values + ")";
+        const std::string sql = "INSERT INTO " + control_.table + " (" + columns + ") VALUES (" + values + ")";
         stmt_ = session.prepare(sql);
         if (stmt_ == nullptr) return false;
-        for (size_t i = 0; i < spec_.fields.size(); ++i) {
-            const FieldSpec& f = spec_.fields[i];
+        for (size_t i = 0; i < control_.fields.size(); ++i) {
+            const FieldSpec& f = control_.fields[i];
             BindSlot& s = slots_[i];
             if (f.type == FieldType::kExpression) continue;
             const size_t width = f.has_position ? static_cast<size_t>(f.end - f.start + 1) : 4000;
@@ -338,8 +338,8 @@ public:
 
     // Fills the binds from one record; false with the problem.
     bool fill(const std::vector<FieldValue>& values, std::string* problem) {
-        for (size_t i = 0; i < spec_.fields.size(); ++i) {
-            const FieldSpec& f = spec_.fields[i];
+        for (size_t i = 0; i < control_.fields.size(); ++i) {
+            const FieldSpec& f = control_.fields[i];
             BindSlot& s = slots_[i];
             if (f.type == FieldType::kExpression) continue;
             std::string v = values[i].bytes;
@@ -355,7 +355,7 @@ public:
             }
             if (f.type == FieldType::kRaw) {
                 if (f.nullif_blanks && blanks) s.indicator = -1;
-            } else if (!spec_.preserve_blanks || f.type != FieldType::kChar) {
+            } else if (!control_.preserve_blanks || f.type != FieldType::kChar) {
                 v = f.type == FieldType::kChar ? v.substr(0, v.find_last_not_of(' ') + 1) : trim(v);
                 if (v.empty()) s.indicator = -1;
             } else if (f.nullif_blanks && blanks) {
@@ -381,7 +381,7 @@ public:
 
     void reject(int64_t record, const std::string& raw, const std::string& why) {
         ++rejected_;
-        log_.line("Record " + std::to_string(record) + ": Rejected - Error on table " + spec_.table_display + ".");
+        log_.line("Record " + std::to_string(record) + ": Rejected - Error on table " + control_.table_display + ".");
         log_.line(why);
         log_.line("");
         if (!bad_.is_open() && !bad_path_.empty()) bad_.open(bad_path_);
@@ -392,7 +392,7 @@ public:
     int64_t rejected() const { return rejected_; }
 
 private:
-    const ControlSpec& spec_;
+    const ControlFile& control_;
     OutFile& log_;
     std::string bad_path_;
     OutFile bad_;
@@ -401,12 +401,12 @@ private:
     int64_t rejected_ = 0;
 };
 
-int64_t option_number(const ControlSpec& spec, const Arguments& args, const char* key,
+int64_t option_number(const ControlFile& control, const Arguments& args, const char* key,
                       int64_t fallback) {
     auto a = args.keys.find(key);
     if (a != args.keys.end()) return std::atoll(a->second.c_str());
-    auto o = spec.options.find(key);
-    if (o != spec.options.end()) return std::atoll(o->second.c_str());
+    auto o = control.options.find(key);
+    if (o != control.options.end()) return std::atoll(o->second.c_str());
     return fallback;
 }
 
@@ -432,26 +432,26 @@ int run(int argc, char** argv) {
     log.line("");
 
     std::string control_text;
-    ControlSpec spec;
+    ControlFile control;
     if (!read_file(control_path, &control_text)) {
         log.line("SQL*Loader-500: Unable to open file (" + control_path + ")");
         return loader::kExitFailed;
     }
-    if (!loader::parse_control(control_text, &spec, &error)) {
+    if (!loader::parse_control(control_text, &control, &error)) {
         log.line("SQL*Loader-350: Syntax error in " + control_path + ": " + error);
         return loader::kExitFailed;
     }
-    const std::string data_path = key_or(args, "DATA", spec.infile);
+    const std::string data_path = key_or(args, "DATA", control.infile);
     const std::string bad_path = key_or(args, "BAD", with_extension(data_path == "-" ? control_path : data_path, ".bad"));
     const std::string discard_path = key_or(args, "DISCARD", "");
-    const int64_t errors_allowed = option_number(spec, args, "ERRORS", kDefaultErrors);
-    const int64_t skip = option_number(spec, args, "SKIP", 0);
-    const int64_t to_load = option_number(spec, args, "LOAD", 0);
-    const bool direct = upper(key_or(args, "DIRECT", spec.options.count("DIRECT") ? spec.options["DIRECT"] : "")) == "TRUE";
+    const int64_t errors_allowed = option_number(control, args, "ERRORS", kDefaultErrors);
+    const int64_t skip = option_number(control, args, "SKIP", 0);
+    const int64_t to_load = option_number(control, args, "LOAD", 0);
+    const bool direct = upper(key_or(args, "DIRECT", control.options.count("DIRECT") ? control.options["DIRECT"] : "")) == "TRUE";
 
     log.line("Control File:   " + control_path);
     log.line("Data File:      " + data_path);
-    log.line("  File processing option string: \"" + (spec.fix > 0 ? "FIX " + std::to_string(spec.fix) : std::string("")) + "\"");
+    log.line("  File processing option string: \"" + (control.fix > 0 ? "FIX " + std::to_string(control.fix) : std::string("")) + "\"");
     log.line("  Bad File:     " + bad_path);
     log.line(discard_path.empty() ? "  Discard File:  none specified" : "  Discard File: " + discard_path);
     log.line("");
@@ -460,12 +460,12 @@ int run(int argc, char** argv) {
     log.line("Errors allowed: " + std::to_string(errors_allowed));
     log.line(std::string("Path used:      ") + (direct ? "Direct" : "Conventional"));
     log.line("");
-    log.line("Table " + spec.table_display + ", loaded from every logical record.");
-    log.line("Insert option in effect for this table: " + spec.method);
+    log.line("Table " + control.table_display + ", loaded from every logical record.");
+    log.line("Insert option in effect for this table: " + control.method);
     log.line("");
     log.line("   Column Name                  Position   Len  Datatype");
     log.line("------------------------------ ---------- ----- ---------------------");
-    for (const FieldSpec& f : spec.fields) {
+    for (const FieldSpec& f : control.fields) {
         std::string name = f.display;
         name.resize(std::max<size_t>(name.size(), 30), ' ');
         std::string position = f.has_position ? std::to_string(f.start) + ":" + std::to_string(f.end) : "NEXT";
@@ -489,29 +489,29 @@ int run(int argc, char** argv) {
     }
 
     double rows_there = 0;
-    if (!session.count("SELECT COUNT(*) FROM " + spec.table, &rows_there)) {
-        log.line("SQL*Loader-941: Error during describe of table " + spec.table_display);
+    if (!session.count("SELECT COUNT(*) FROM " + control.table, &rows_there)) {
+        log.line("SQL*Loader-941: Error during describe of table " + control.table_display);
         log.line(session.error_text());
         return loader::kExitFailed;
     }
-    if (spec.method == "INSERT" && rows_there > 0) {
-        log.line("SQL*Loader-601: For INSERT option, table must be empty.  Error on table " + spec.table_display);
+    if (control.method == "INSERT" && rows_there > 0) {
+        log.line("SQL*Loader-601: For INSERT option, table must be empty.  Error on table " + control.table_display);
         return loader::kExitFailed;
     }
-    if (spec.method == "REPLACE" || spec.method == "TRUNCATE") {
-        OCIStmt* clear = session.prepare("DELETE FROM " + spec.table);
+    if (control.method == "REPLACE" || control.method == "TRUNCATE") {
+        OCIStmt* clear = session.prepare("DELETE FROM " + control.table);
         const bool ok = clear != nullptr && session.execute(clear, 1);
         if (clear != nullptr) OCIHandleFree(clear, OCI_HTYPE_STMT);
         if (!ok) {
-            log.line("SQL*Loader-926: OCI error while clearing table " + spec.table_display);
+            log.line("SQL*Loader-926: OCI error while clearing table " + control.table_display);
             log.line(session.error_text());
             return loader::kExitFailed;
         }
     }
 
-    Load load(spec, log, bad_path);
+    Load load(control, log, bad_path);
     if (!load.prepare(session)) {
-        log.line("SQL*Loader-925: Error while preparing the insert into table " + spec.table_display);
+        log.line("SQL*Loader-925: Error while preparing the insert into table " + control.table_display);
         log.line(session.error_text());
         return loader::kExitFailed;
     }
@@ -529,7 +529,7 @@ int run(int argc, char** argv) {
         return loader::kExitFailed;
     }
 
-    loader::RecordReader reader(data, spec);
+    loader::RecordReader reader(data, control);
     std::vector<FieldValue> values;
     std::string raw;
     std::string problem;
@@ -577,7 +577,7 @@ int run(int argc, char** argv) {
         session.rollback();
         return loader::kExitFatal;
     }
-    log.line("Table " + spec.table_display + ":");
+    log.line("Table " + control.table_display + ":");
     log.line("  " + std::to_string(loaded) + " Rows successfully loaded.");
     log.line("  " + std::to_string(load.rejected()) + " Rows not loaded due to data errors.");
     log.line("  0 Rows not loaded because all WHEN clauses were failed.");
