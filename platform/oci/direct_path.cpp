@@ -48,7 +48,7 @@ bool is_datetime(ub2 code) {
     return code == kOraDate || code == kOraTimestamp || code == kOraTimestampTz || code == kOraTimestampLtz;
 }
 
-// SELECT zeloci_store(value, spec): the value as the column keeps it; with
+// SELECT zeloci_store(value, rules): the value as the column keeps it; with
 // a date mask the text goes through TO_DATE or TO_TIMESTAMP first.
 std::string convert_sql(const DictColumn& column, const std::string& mask, const std::string& label,
                         const FrontContext& context) {
@@ -57,11 +57,11 @@ std::string convert_sql(const DictColumn& column, const std::string& mask, const
         const char* function = column.type.code == kOraDate ? "to_date" : "to_timestamp";
         value = std::string(function) + "(?1, " + quote_literal(mask) + ")";
     }
-    StoreSpec spec;
-    spec.type = column.type;
-    spec.single_byte_server = context.types.server_bytes_per_char == 1;
-    spec.column_label = label;
-    return "SELECT zeloci_store(" + value + ", " + quote_literal(encode_store_spec(spec)) + ")";
+    StoreSpec rules;
+    rules.type = column.type;
+    rules.single_byte_server = context.types.server_bytes_per_char == 1;
+    rules.column_label = label;
+    return "SELECT zeloci_store(" + value + ", " + quote_literal(encode_store_spec(rules)) + ")";
 }
 
 // SELECT of a partition's condition over ?1, the row's key value.
