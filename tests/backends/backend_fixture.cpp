@@ -10,6 +10,7 @@
 
 #include "platform/gate/driver/suite_connect.h"
 #include "platform/gate/driver/suite_sql.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/zeloci_admin.h"
 
 namespace {
@@ -17,13 +18,6 @@ namespace {
 constexpr char kUser[] = "scott";
 constexpr char kPassword[] = "Bk-7r2Qm9x";
 std::string* g_dir = nullptr;
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 int lines_with(const std::vector<std::string>& lines, const std::string& text) {
     return static_cast<int>(

@@ -20,6 +20,7 @@
 #include "engine/write/bulk_load.h"
 #include "engine/write/bulk_load_records.h"
 #include "tests/engine/write_fixture.h"
+#include "tests/support/shell_run.h"
 
 namespace writetest {
 namespace {
@@ -37,13 +38,6 @@ Status fixed_unique_number(EngineHandle, double* value) {
 Status fixed_work_directory(EngineHandle, char* buffer) {
     std::strcpy(buffer, g_work_directory->c_str());
     return 0;
-}
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string name_of(const OptionText& t) { return std::string(t.text, static_cast<size_t>(t.length)); }
@@ -155,7 +149,7 @@ TEST_F(BulkLoadTest, TheControlFileAndRecordOfEveryColumnKind) {
               hex(0));
     BulkLoadState* load = load_of(w);
     EXPECT_EQ(load->record_length, 119);
-    EXPECT_EQ(file_text(name_of(load->names->control)),
+    EXPECT_EQ(read_file(name_of(load->names->control)),
               "OPTIONS (DIRECT=TRUE , ERRORS=1000000) LOAD DATA INFILE \"" + work_ +
                   "BL_BL_KINDS_17.dat\" \"FIX 119" + std::string(57, ' ') +
                   "\" INTO TABLE BL_KINDS APPEND (\"N\" POSITION(1:8) DOUBLE  NULLIF \"N\"=BLANKS ,"
@@ -166,7 +160,7 @@ TEST_F(BulkLoadTest, TheControlFileAndRecordOfEveryColumnKind) {
                   "\"YM\" POSITION(83:88) INTERVAL YEAR TO MONTH  TERMINATED BY ''  NULLIF \"YM\"=BLANKS ,"
                   "\"DS\" POSITION(89:107) INTERVAL DAY TO SECOND  TERMINATED BY ''  NULLIF \"DS\"=BLANKS ,"
                   "\"R\" POSITION(108:111) RAW ,\"B\" POSITION(112:119) DOUBLE  NULLIF \"B\"=BLANKS )\n");
-    const std::string data = file_text(name_of(load->names->data));
+    const std::string data = read_file(name_of(load->names->data));
     ASSERT_EQ(data.size(), 119u);
     double n = 0;
     double b = 0;
@@ -187,7 +181,7 @@ TEST_F(BulkLoadTest, DelimitedRecordsEncloseTextAndEndWithALineFeed) {
     BulkLoadState* load = load_of(w);
     // 8 + (20 + 1 + 2) + (19 + 1) + the line feed.
     EXPECT_EQ(load->record_length, 52);
-    EXPECT_EQ(file_text(name_of(load->names->control)),
+    EXPECT_EQ(read_file(name_of(load->names->control)),
               "OPTIONS (DIRECT=TRUE , ERRORS=1000000) LOAD DATA INFILE \"" + work_ +
                   "BL_BL_DELIM_17.dat\"  INTO TABLE BL_DELIM INSERT (A  DOUBLE  NULLIF A=BLANKS ,"
                   "B  TERMINATED BY ','  ENCLOSED BY '\"' NULLIF B=BLANKS ,"
@@ -201,7 +195,7 @@ TEST_F(BulkLoadTest, DelimitedRecordsEncloseTextAndEndWithALineFeed) {
     // Doubled enclosures may make a record longer than the record length;
     // it is still written whole.
     ASSERT_EQ(hex(suite_write_row(w, {missing(), str(std::string(20, '"')), missing()})), hex(0));
-    EXPECT_EQ(file_text(name_of(load->names->data)),
+    EXPECT_EQ(read_file(name_of(load->names->data)),
               "        \"ABC\",02/01/2000:00:00:00,\n"
               "        \" \"," + std::string(19, ' ') + ",\n"
               "        \"say \"\"hi\"\"\"," + std::string(19, ' ') + ",\n"
@@ -214,7 +208,7 @@ TEST_F(BulkLoadTest, FixedTextFieldsArePaddedAndMissingTextFillsEmptyOnes) {
     SuiteWrite* w = load_new("BL_FIX", {text("A", 4), text("B", 4)}, kKeep + std::string("MISSING_CHAR_TEXT='?'"), &s);
     ASSERT_EQ(hex(s), hex(0));
     ASSERT_EQ(hex(suite_write_row(w, {str("wxyz"), str("")})), hex(0));
-    EXPECT_EQ(file_text(name_of(load_of(w)->names->data)), "wxyz?   ");
+    EXPECT_EQ(read_file(name_of(load_of(w)->names->data)), "wxyz?   ");
     close(w);
 }
 
@@ -295,7 +289,7 @@ TEST_F(BulkLoadTest, AParameterFileTakesTheCredentialsOutOfTheCommand) {
     ASSERT_EQ(hex(s), hex(0));
     const std::string keys = " CONTROL='" + work_ + "BL_BL_PF_17.ctl' LOG='" + work_ + "BL_BL_PF_17.log' BAD='" + work_ +
                              "BL_BL_PF_17.bad' DISCARD='" + work_ + "BL_BL_PF_17.dsc'";
-    EXPECT_EQ(file_text(par), "USERID=\"scott/\"\"tiger\"\"@orcl\"" + keys);
+    EXPECT_EQ(read_file(par), "USERID=\"scott/\"\"tiger\"\"@orcl\"" + keys);
     struct stat st {};
     ASSERT_EQ(stat(par.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -318,7 +312,7 @@ TEST_F(BulkLoadTest, TheHeaderCarriesTheLoadOptionsAndTheColumnListItsClauses) {
                                                                  "BL_DIRECT_PATH=FALSE MISSING_AS_NULL=YES "
                                                                  "BL_SUPPRESS_NULLIF=(_ALL_=YES B=NO)"));
     ASSERT_EQ(hex(suite_write_row(w, {num(1), str("x"), str("y")})), hex(0));
-    EXPECT_EQ(file_text(name_of(load_of(w)->names->control)),
+    EXPECT_EQ(read_file(name_of(load_of(w)->names->control)),
               "OPTIONS (DIRECT=FALSE ,ROWS=10) UNRECOVERABLE  LOAD DATA INFILE \"" + work_ +
                   "BL_BL_OPT_17.dat\" \"FIX 16" + std::string(58, ' ') +
                   "\" PRESERVE BLANKS  INTO TABLE BL_OPT SINGLEROW APPEND (\"A\" POSITION(1:8) DOUBLE ,"

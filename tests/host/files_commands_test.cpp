@@ -11,6 +11,7 @@
 #include "common/host_calls.h"
 #include "tests/host/host_fixture.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/shell_run.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ protected:
                                       static_cast<int32_t>(name.size()), 0),
                   0);
         return std::string(reference, 8);
-    }
-    static std::string text_of(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     std::string dir_;
 };
@@ -67,7 +62,7 @@ TEST_F(FilesTest, DiskFilesTakeOneRecordAWriteAndReadBackByLines) {
     EXPECT_EQ(file->ops->write(file, "ef\n\nlast", 3), 0);
     EXPECT_EQ(file->ops->write(file, "\nend", 4), 0);
     EXPECT_EQ(host_file_close(file), 0);
-    EXPECT_EQ(text_of(path), "abcdef\n\nend");
+    EXPECT_EQ(read_file(path), "abcdef\n\nend");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -110,7 +105,7 @@ TEST_F(FilesTest, APipeFeedsTheCommandAndItsCloseTellsHowItEnded) {
         EXPECT_EQ(file->ops->write(file, "0123456789", 10), 0) << "a pipe takes the whole write";
         EXPECT_EQ(host_file_close(file), c.close) << c.script;
     }
-    EXPECT_EQ(text_of(out), "0123456789");
+    EXPECT_EQ(read_file(out), "0123456789");
 
     // A pipe whose reader has ended fails the write instead of ending the process.
     const std::string ref = assign("PIPE    ", "/bin/true");
