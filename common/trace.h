@@ -11,6 +11,7 @@ inline bool trace_threads_on() { return trace_settings().threaded_read != 0; }
 inline bool trace_timing_on() { return trace_settings().timing != 0; }
 inline bool trace_brief_on() { return trace_settings().brief != 0; }
 inline bool trace_totals_on() { return trace_settings().timing_totals != 0; }
+inline bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
 
 // Traces an SQL text as one line; a password it sets (IDENTIFIED BY ...)
 // and everything after it show as asterisks.

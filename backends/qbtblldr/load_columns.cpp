@@ -29,8 +29,6 @@ constexpr int64_t kWidestColumn = UINT16_MAX;
 using FormatHookFn = int32_t (*)(BindItem* item, int32_t mode);
 constexpr int32_t kHookNumericToo = 8;
 
-int32_t round_up8(int32_t n) { return (n + 7) & ~7; }
-
 // "TABLESPACE " and the name in both texts of the statement-options entry.
 // The name is one identifier; anything else is quoted whole.
 Status tablespace_option(LoadContext* context, TableHandle* handle) {

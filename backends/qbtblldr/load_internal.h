@@ -10,6 +10,9 @@
 #include "engine/core/gate_records.h"
 #include "engine/core/gate_services.h"
 
+// A row slot's width: the value's bytes rounded up to 8.
+inline int32_t round_up8(int32_t n) { return (n + 7) & ~7; }
+
 // The procedure's call-backs.
 Status dblet(LoadContext* context);
 Status dblct(LoadContext* context);

@@ -16,8 +16,6 @@ using InsertRowFn = Status (*)(TableHandle* table, const void* row);
 
 constexpr int32_t kOraNoRowTouched = -1403;
 
-int32_t round_up8(int32_t n) { return (n + 7) & ~7; }
-
 void trace(const char* line) {
     if (trace_entry_on()) host_trace_printf("%s", line);
 }

@@ -17,8 +17,6 @@ namespace {
 
 constexpr int32_t kClientNoMoreData = -1403;
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 // Resets the read counters, so that the next fetch_next_row fetches afresh.
 void reset_read(EngineStatement* statement) {
     statement->open_flag = 1;

@@ -31,8 +31,6 @@ const DbObjectsWord kDbObjectsWords[] = {
     {"PUBLIC_SYNONYMS", kKindPublicSynonyms},
 };
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 // SHOW_SYNONYMS=YES lists the schema's synonyms alone; otherwise each
 // DB_OBJECTS value adds its kinds; without either, tables and views.
 uint32_t wanted_kinds(const OptionSet* libname) {

@@ -35,8 +35,6 @@ constexpr uint32_t kMsgNoRowsAffected = 50;
 constexpr uint64_t kRowCountFunctionMask = 0x228;
 constexpr uint16_t kFunctionMaskCodes = 64;
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 // A text in double quotes loses them, each replaced by a blank.
 void unwrap_quotes(char* text) {
     size_t length = std::strlen(text);

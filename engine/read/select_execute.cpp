@@ -34,8 +34,6 @@ constexpr uint32_t kMinReadAheadRows = 100;
 constexpr int64_t kSmallRowLimit = 10000;
 constexpr int32_t kMinProcessors = 2;
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 bool has_no_read_ahead_type(const TableHandle* table) {
     const ColumnList* list = table->columns;
     if (list == nullptr || list->items == nullptr) return false;

@@ -56,8 +56,6 @@ const KindTiming* kind_timing(int kind) {
     }
 }
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 void snapshot_trace(const TableHandle* table, double seconds) {
     if (table->timing.snapshot != 0 && sql_trace_on())
         host_trace_printf("DBMS_TIMER snapshot: %d seconds.", static_cast<int32_t>(seconds));

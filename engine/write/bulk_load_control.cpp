@@ -31,8 +31,6 @@ constexpr int32_t kTimestampBaseWidth = 20;
 constexpr char kAllColumns[] = "_ALL_";
 constexpr char kNo[] = "NO";
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 Status reset(EngineHandle engine, SqlTextBuffer* sql) {
     return engine_slot_fn<GateSqlbufResetFn>(engine, kSlotGateSqlbufReset)(sql);
 }

@@ -31,8 +31,6 @@ constexpr char kDeviceDisk[] = "DISK    ";
 constexpr char kBeginBanner[] = "************** Begin:  SQL*Loader Log File **************";
 constexpr char kEndBanner[] = "************** End:    SQL*Loader Log File **************";
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 bool option_yes(const TableHandle* table, int index) { return option_is(dataset_engine_option(table, index), "YES"); }
 
 // The exit code a pipe's close tells.

@@ -27,8 +27,6 @@ constexpr uint32_t kLongPrefixBytes = 4;
 // Room for a date, time or datetime text with nine fraction digits.
 constexpr int32_t kDateTextRoom = 64;
 
-bool sql_trace_on() { return trace_settings().sql_text[0] != 0; }
-
 void trace_prepared(TableHandle* table, EngineStatement* statement, const char* note) {
     if (!sql_trace_on()) return;
     EngineHandle engine = table_engine(table);
